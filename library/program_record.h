@@ -1,0 +1,59 @@
+// A program as a record (658 normalized parameter values, name, category, attached WAV files)
+// and the key=value text in which programs are written and read: presets, user program
+// files, factory strings and the plug-in state all use it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "params/param_rows.h"
+
+namespace velkor {
+
+struct WavSample;  // a loaded WAV file, owned by the process-wide WAV cache
+
+inline constexpr int kCategoryCount = 19;
+inline constexpr std::array<std::string_view, kCategoryCount> kCategoryNames = {
+    "Piano",   "E.Piano", "Keys",          "Organ", "Strings", "Orchestral",    "Brass",
+    "Reed",    "Woodwind", "Guitar",       "Bass",  "Mallet & Bell", "Pad",     "Synth",
+    "Lead",    "Choir & Voice", "Percussion", "FX",  "Arpeggio"};
+
+// A plain value. Copying copies every string (and so may allocate); moving or swapping two
+// records does not allocate.
+struct ProgramRecord {
+  std::array<float, kParamCount> values{};  // normalized, in row order
+  std::string name;                         // UTF-8
+  int32_t category = 0;                     // index into kCategoryNames
+  std::array<std::string, kLayerCount> wavPaths;                 // empty when none
+  std::array<const WavSample*, kLayerCount> wavHandles{};        // non-owning, may be null
+};
+
+using KeyValueList = std::vector<std::pair<std::string, std::string>>;
+
+// Every row at its default, name "Init", category 12 ("Pad"), no WAV.
+void initProgram(ProgramRecord& program);
+
+// Splits text into key=value pairs at each separator; trailing CR and spaces are stripped from
+// each segment, segments without "=" are dropped.
+KeyValueList splitKeyValues(std::string_view text, char separator);
+
+// "name=" and "cat=" lines (only without a prefix), then all 658 rows as prefix+key=%.6g real
+// value, then one prefix+"lNwav=" line per attached WAV; every line ends in "\n".
+std::string programToText(const ProgramRecord& program, std::string_view prefix);
+
+// Applies the pairs of text whose key starts with prefix (not resetting the program first),
+// including the legacy "s…" synthesis layer. Never fails: unknown keys are skipped, values are
+// clamped into their rows' ranges.
+void programFromText(ProgramRecord& program, std::string_view text, std::string_view prefix);
+
+// Layers switched on in a program text: pairs "l1on"…"l8on" and "son" with a value ≥ 0.5.
+int countActiveLayers(std::string_view text);
+
+// Sets a row by key from a real value; unknown keys change nothing.
+void setByKey(ProgramRecord& program, std::string_view key, float realValue);
+
+}  // namespace velkor
