@@ -1,0 +1,52 @@
+// One voice of the 128-voice pool: the note it plays, its key and pedal state, its two LFOs,
+// and one sample slot and one synthesis slot per layer.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sample_slot.h"
+#include "engine/synth_slot.h"
+#include "params/param_rows.h"
+
+namespace velkor {
+
+constexpr int kVoiceCount = 128;
+
+struct Voice {
+  bool active = false;
+  int note = 60;
+  int velocity = 127;   // 1…127
+  int channel = 0;      // channel of the note-on that started it; note-offs must match it
+  uint64_t age = 0;     // the engine's noteCounter at the last (re)start
+  bool gate = false;    // key held
+  bool sustained = false;  // key released while the pedal was down
+  float driftCents = 0.0f;
+  float glideCents = 0.0f;
+  uint32_t lfo1Phase = 0;
+  uint32_t lfo2Phase = 0;
+  float lfo1Elapsed = 0.0f;  // seconds since start, for the LFO1 fade-in
+  float lfo1Held = 0.0f;
+  float lfo2Held = 0.0f;
+  float lfo2Prev = 0.0f;
+  SampleSlot sampleSlots[kLayerCount];
+  SynthSlot synthSlots[kLayerCount];
+};
+
+// The loudest amplitude-envelope level (Q30) over the voice's active slots, 0 when none.
+inline q30 loudestSlotLevel(const Voice& v) {
+  q30 loudest = 0;
+  for (int l = 0; l < kLayerCount; ++l) {
+    if (v.sampleSlots[l].active && v.sampleSlots[l].ampEnv.level > loudest) loudest = v.sampleSlots[l].ampEnv.level;
+    if (v.synthSlots[l].active && v.synthSlots[l].ampEnv.level > loudest) loudest = v.synthSlots[l].ampEnv.level;
+  }
+  return loudest;
+}
+
+inline bool anySlotActive(const Voice& v) {
+  for (int l = 0; l < kLayerCount; ++l) {
+    if (v.sampleSlots[l].active || v.synthSlots[l].active) return true;
+  }
+  return false;
+}
+
+}  // namespace velkor
