@@ -1,0 +1,186 @@
+// Program records and their key=value text.
+#include "library/program_record.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "params/number_text.h"
+#include "params/param_registry.h"
+
+namespace velkor {
+namespace {
+
+// Factory strings are one line of ";"-separated pairs; files and the state use lines, and then
+// ";" is an ordinary value character.
+char separatorOf(std::string_view text) {
+  return text.find('\n') != std::string_view::npos ? '\n' : ';';
+}
+
+// "l1wav" … "l8wav" → layer index 0…7, anything else → −1.
+int wavKeyLayer(std::string_view key) {
+  if (key.size() != 5 || key[0] != 'l' || key.substr(2) != "wav") return -1;
+  if (key[1] < '1' || key[1] > '8') return -1;
+  return key[1] - '1';
+}
+
+bool isLayerOnKey(std::string_view key) {
+  return key.size() == 4 && key[0] == 'l' && key[1] >= '1' && key[1] <= '8' &&
+         key.substr(2) == "on";
+}
+
+std::string layerKey(int layerNumber, std::string_view suffix) {
+  std::string key = "l";
+  key += static_cast<char>('0' + layerNumber);
+  key += suffix;
+  return key;
+}
+
+struct LegacyEntry {
+  std::string name;
+  float value;
+};
+
+// Texts from an earlier version describe one extra synthesis layer with "s"-prefixed keys.
+// It moves onto the first layer that is off (layer 8 when all are on).
+void applyLegacySynthLayer(ProgramRecord& program, const std::vector<LegacyEntry>& entries) {
+  const LegacyEntry* on = nullptr;
+  for (const LegacyEntry& entry : entries) {
+    if (entry.name == "on") on = &entry;  // a later pair overrides an earlier one
+  }
+  if (on == nullptr || !(on->value >= 0.5f)) return;
+
+  const ParamRegistry& registry = ParamRegistry::instance();
+  int target = kLayerCount;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    const int row = layerRow(layer, kLayerOn);
+    if (registry.fromNormalized(row, program.values[row]) < 0.5f) {
+      target = layer + 1;
+      break;
+    }
+  }
+
+  setByKey(program, layerKey(target, "on"), 1.0f);
+  setByKey(program, layerKey(target, "src"), 2.0f);  // Synth
+  setByKey(program, layerKey(target, "lev"), 0.6f);
+  setByKey(program, layerKey(target, "vs"), 0.5f);
+  setByKey(program, layerKey(target, "klo"), 0.0f);
+  setByKey(program, layerKey(target, "khi"), 127.0f);
+  setByKey(program, layerKey(target, "xp"), 0.0f);
+  setByKey(program, layerKey(target, "fine"), 0.0f);
+  setByKey(program, layerKey(target, "pan"), 0.0f);
+
+  // These few belonged to the layer itself; everything else is a synthesis setting.
+  static constexpr std::string_view kLayerNames[] = {"xp", "vs", "lev", "pan", "klo", "khi",
+                                                     "fine"};
+  for (const LegacyEntry& entry : entries) {
+    if (entry.name == "on") continue;
+    const bool isLayerName =
+        std::find(std::begin(kLayerNames), std::end(kLayerNames), entry.name) !=
+        std::end(kLayerNames);
+    const std::string key =
+        isLayerName ? layerKey(target, entry.name) : layerKey(target, "s" + entry.name);
+    setByKey(program, key, entry.value);
+  }
+}
+
+}  // namespace
+
+void initProgram(ProgramRecord& program) {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  for (int r = 0; r < kParamCount; ++r) program.values[r] = registry.defaultNormalized(r);
+  program.name = "Init";
+  program.category = 12;  // "Pad"
+  for (std::string& path : program.wavPaths) path.clear();
+  program.wavHandles.fill(nullptr);
+}
+
+KeyValueList splitKeyValues(std::string_view text, char separator) {
+  KeyValueList pairs;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view segment = text.substr(start, end - start);
+    start = end + 1;
+    while (!segment.empty() && (segment.back() == '\r' || segment.back() == ' ')) {
+      segment.remove_suffix(1);
+    }
+    const size_t equals = segment.find('=');
+    if (equals == std::string_view::npos) continue;
+    pairs.emplace_back(std::string(segment.substr(0, equals)),
+                       std::string(segment.substr(equals + 1)));
+  }
+  return pairs;
+}
+
+std::string programToText(const ProgramRecord& program, std::string_view prefix) {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  std::string text;
+  text.reserve(16 * (kParamCount + 2));
+  if (prefix.empty()) {
+    text.append("name=").append(program.name).append("\n");
+    text.append("cat=").append(std::to_string(program.category)).append("\n");
+  }
+  char number[32];
+  for (int r = 0; r < kParamCount; ++r) {
+    const double value = registry.fromNormalized(r, program.values[r]);
+    std::snprintf(number, sizeof number, "%.6g", value);
+    text.append(prefix).append(registry.info(r).key).append("=").append(number).append("\n");
+  }
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (program.wavPaths[layer].empty()) continue;
+    text.append(prefix).append(layerKey(layer + 1, "wav")).append("=");
+    text.append(program.wavPaths[layer]).append("\n");
+  }
+  return text;
+}
+
+void programFromText(ProgramRecord& program, std::string_view text, std::string_view prefix) {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  std::vector<LegacyEntry> legacy;
+  for (const auto& [fullKey, value] : splitKeyValues(text, separatorOf(text))) {
+    std::string_view key = fullKey;
+    if (!prefix.empty()) {
+      if (!key.starts_with(prefix)) continue;
+      key.remove_prefix(prefix.size());
+    } else if (key == "name") {
+      program.name = value;
+      continue;
+    } else if (key == "cat") {
+      program.category = std::clamp(readInt(value), 0, kCategoryCount - 1);
+      continue;
+    }
+
+    if (const int layer = wavKeyLayer(key); layer >= 0) {
+      program.wavPaths[layer] = value;
+      // Loading the file goes through the WAV cache; until that is wired in the layer has
+      // its path but no loaded sample, exactly as when the file cannot be loaded.
+      program.wavHandles[layer] = nullptr;
+      continue;
+    }
+
+    const int row = registry.indexOfKey(key);
+    if (row >= 0) {
+      program.values[row] = registry.toNormalized(row, readFloat(value));
+    } else if (key.size() >= 2 && key[0] == 's') {
+      legacy.push_back({std::string(key.substr(1)), readFloat(value)});
+    }
+  }
+  applyLegacySynthLayer(program, legacy);
+}
+
+int countActiveLayers(std::string_view text) {
+  int count = 0;
+  for (const auto& [key, value] : splitKeyValues(text, separatorOf(text))) {
+    if ((isLayerOnKey(key) || key == "son") && readFloat(value) >= 0.5f) ++count;
+  }
+  return count;
+}
+
+void setByKey(ProgramRecord& program, std::string_view key, float realValue) {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const int row = registry.indexOfKey(key);
+  if (row >= 0) program.values[row] = registry.toNormalized(row, realValue);
+}
+
+}  // namespace velkor
