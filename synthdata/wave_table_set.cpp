@@ -8,6 +8,7 @@
 #include <numbers>
 #include <thread>
 
+#include "rom/sound_rom.h"
 #include "synthdata/lookup_tables.h"
 
 namespace velkor {
@@ -35,51 +36,57 @@ WaveSpectrum listed(const char* name, int n, std::initializer_list<std::pair<int
   return s;
 }
 
-// e^(+2πi·m/N) for m = 0…N/2−1; stage P uses every (N/P)-th entry.
-struct Twiddles {
-  double re[kN / 2];
-  double im[kN / 2];
-  Twiddles() {
-    for (int m = 0; m < kN / 2; ++m) {
-      re[m] = std::cos(2.0 * kPi * m / kN);
-      im[m] = std::sin(2.0 * kPi * m / kN);
+// Precomputed permutation and twiddles: stage P (half = P/2) reads its twiddles
+// e^(+2πi·k/P), k = 0…half−1, contiguously from offset half − 1.
+struct TransformTables {
+  uint16_t reversed[kN];
+  double re[kN];
+  double im[kN];
+  TransformTables() {
+    for (int i = 0; i < kN; ++i) {
+      int r = 0;
+      for (int b = 0; b < kLog2N; ++b) r |= ((i >> b) & 1) << (kLog2N - 1 - b);
+      reversed[i] = static_cast<uint16_t>(r);
     }
+    for (int half = 1; half < kN; half <<= 1)
+      for (int k = 0; k < half; ++k) {
+        re[half - 1 + k] = std::cos(kPi * k / half);
+        im[half - 1 + k] = std::sin(kPi * k / half);
+      }
   }
 };
 
-const Twiddles& twiddles() {
-  static const Twiddles t;
+const TransformTables& transformTables() {
+  static const TransformTables t;
   return t;
-}
-
-int bitReverse(int v) {
-  int r = 0;
-  for (int b = 0; b < kLog2N; ++b) r |= ((v >> b) & 1) << (kLog2N - 1 - b);
-  return r;
 }
 
 // In-place inverse DFT without 1/N scaling: bit-reversal permutation, then butterflies with
 // twiddles e^(+2πi/P) for P = 2, 4, …, N.
 void inverseTransform(double* re, double* im) {
+  const TransformTables& t = transformTables();
   for (int i = 0; i < kN; ++i) {
-    const int j = bitReverse(i);
+    const int j = t.reversed[i];
     if (j > i) {
       std::swap(re[i], re[j]);
       std::swap(im[i], im[j]);
     }
   }
-  const Twiddles& t = twiddles();
-  for (int half = 1, stride = kN / 2; half < kN; half <<= 1, stride >>= 1) {
+  for (int half = 1; half < kN; half <<= 1) {
+    const double* wre = t.re + half - 1;
+    const double* wim = t.im + half - 1;
     for (int base = 0; base < kN; base += 2 * half) {
+      double* ar = re + base;
+      double* ai = im + base;
+      double* br = ar + half;
+      double* bi = ai + half;
       for (int k = 0; k < half; ++k) {
-        const double wr = t.re[k * stride], wi = t.im[k * stride];
-        const int a = base + k, b = a + half;
-        const double br = re[b] * wr - im[b] * wi;
-        const double bi = re[b] * wi + im[b] * wr;
-        re[b] = re[a] - br;
-        im[b] = im[a] - bi;
-        re[a] += br;
-        im[a] += bi;
+        const double xr = br[k] * wre[k] - bi[k] * wim[k];
+        const double xi = br[k] * wim[k] + bi[k] * wre[k];
+        br[k] = ar[k] - xr;
+        bi[k] = ai[k] - xi;
+        ar[k] += xr;
+        ai[k] += xi;
       }
     }
   }
@@ -130,43 +137,78 @@ std::vector<WaveSpectrum> classicSpectra() {
   return list;
 }
 
+std::vector<WaveSpectrum> romSpectra(const std::vector<SingleCycleWave>& waves) {
+  std::vector<WaveSpectrum> list;
+  list.reserve(waves.size());
+  for (const SingleCycleWave& wave : waves) {
+    const size_t n = wave.amplitudes.size();
+    WaveSpectrum s{wave.name, std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 0.0)};
+    for (size_t h = 1; h <= n; ++h) {
+      s.amplitudes[h] = wave.amplitudes[h - 1];
+      const double phase = h - 1 < wave.phases.size() ? wave.phases[h - 1] : 0.0;
+      s.phases[h] = phase + kPi / 2.0;
+    }
+    list.push_back(std::move(s));
+  }
+  return list;
+}
+
 void renderWaveLevels(const WaveSpectrum& spectrum, int16_t* out, double* scratch) {
   double* re = scratch;
   double* im = scratch + kN;
-  double peak = 1.0;
-  int previousTop = -1;
-  for (int j = 0; j < kWaveMipLevels; ++j) {
+  // X[h] = a·e^(iφ) with a = amplitude/2 and φ = phase − π/2, the same at every level.
+  int tops[kWaveMipLevels];
+  for (int j = 0; j < kWaveMipLevels; ++j) tops[j] = highestSounding(spectrum, maxHarmonicOfLevel(j));
+  double coefRe[kN / 2], coefIm[kN / 2];
+  for (int h = 1; h <= tops[0]; ++h) {
+    const double a = spectrum.amplitudes[static_cast<size_t>(h)] / 2.0;
+    const double phi = spectrum.phases[static_cast<size_t>(h)] - kPi / 2.0;
+    coefRe[h] = a * std::cos(phi);
+    coefIm[h] = a * std::sin(phi);
+  }
+  // Levels with the same highest sounding harmonic are the same samples: transform only the
+  // distinct ones.
+  int distinct[kWaveMipLevels];
+  int distinctCount = 0;
+  for (int j = 0; j < kWaveMipLevels; ++j)
+    if (j == 0 || tops[j] != tops[j - 1]) distinct[distinctCount++] = j;
+
+  auto store = [&](const double* x, int j, double scale) {
     int16_t* dst = out + static_cast<size_t>(j) * kWaveTableStride;
-    const int top = highestSounding(spectrum, maxHarmonicOfLevel(j));
-    if (top == previousTop) {
-      std::memcpy(dst, dst - kWaveTableStride, sizeof(int16_t) * kWaveTableStride);
-      continue;
-    }
-    previousTop = top;
+    for (int n = 0; n < kN; ++n) dst[n] = static_cast<int16_t>(std::lround(std::clamp(x[n] * scale, -32767.0, 32767.0)));
+    dst[kN] = dst[0];
+  };
+
+  // Each level's samples are real, so two levels share one transform: the spectrum
+  // X_a + i·X_b comes back as x_a in the real part and x_b in the imaginary part.
+  double scale = kWavePeak;
+  for (int d = 0; d < distinctCount; d += 2) {
+    const int ta = tops[distinct[d]];
+    const int tb = d + 1 < distinctCount ? tops[distinct[d + 1]] : 0;
     std::fill(re, re + kN, 0.0);
     std::fill(im, im + kN, 0.0);
-    for (int h = 1; h <= top; ++h) {
-      const double a = spectrum.amplitudes[static_cast<size_t>(h)] / 2.0;
-      const double phi = spectrum.phases[static_cast<size_t>(h)] - kPi / 2.0;
-      const double c = a * std::cos(phi), s = a * std::sin(phi);
-      re[h] = c;
-      im[h] = s;
-      re[kN - h] = c;
-      im[kN - h] = -s;
+    for (int h = 1; h <= ta; ++h) {
+      const double ar = coefRe[h], ai = coefIm[h];
+      const double br = h <= tb ? coefRe[h] : 0.0, bi = h <= tb ? coefIm[h] : 0.0;
+      re[h] = ar - bi;
+      im[h] = ai + br;
+      re[kN - h] = ar + bi;
+      im[kN - h] = br - ai;
     }
     inverseTransform(re, im);
-    if (j == 0) {
-      peak = 0.0;
+    if (d == 0) {
+      double peak = 0.0;
       for (int n = 0; n < kN; ++n) peak = std::max(peak, std::fabs(re[n]));
       if (peak < 1e-9) peak = 1.0;
+      scale = kWavePeak / peak;
     }
-    const double scale = kWavePeak / peak;
-    for (int n = 0; n < kN; ++n) {
-      const double v = std::clamp(re[n] * scale, -32767.0, 32767.0);
-      dst[n] = static_cast<int16_t>(std::lround(v));
-    }
-    dst[kN] = dst[0];
+    store(re, distinct[d], scale);
+    if (d + 1 < distinctCount) store(im, distinct[d + 1], scale);
   }
+  for (int j = 1; j < kWaveMipLevels; ++j)
+    if (tops[j] == tops[j - 1])
+      std::memcpy(out + static_cast<size_t>(j) * kWaveTableStride, out + static_cast<size_t>(j - 1) * kWaveTableStride,
+                  sizeof(int16_t) * kWaveTableStride);
 }
 
 WaveTableSet& WaveTableSet::instance() {

@@ -10,6 +10,8 @@
 
 namespace velkor {
 
+struct SingleCycleWave;
+
 constexpr int kWaveTableSize = 2048;                 // samples per cycle
 constexpr int kWaveTableStride = kWaveTableSize + 1;  // plus the guard sample (= element 0)
 constexpr int kWaveMipLevels = 11;
@@ -33,6 +35,10 @@ struct WaveSpectrum {
 
 // The sixteen classic spectra, in wave index order ("Saw", "Square", "Triangle", "Sine", …).
 std::vector<WaveSpectrum> classicSpectra();
+
+// The spectra of the sound ROM's waves: the ROM's amplitudes and its phases + π/2 (the ROM
+// stores cosine phases; the rendering uses the sine form).
+std::vector<WaveSpectrum> romSpectra(const std::vector<SingleCycleWave>& waves);
 
 // Renders levels 0…10 of one spectrum into out (11 · 2049 samples), scaled so that level 0
 // peaks at ±30000; scratch needs 2 · 2048 doubles.
