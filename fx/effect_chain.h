@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+#include "fx/delay.h"
+#include "fx/fdn_reverb.h"
+#include "fx/fx1.h"
+#include "fx/output_stage.h"
+
 namespace velkor {
 
 // The 22 real values of the effect rows 636–657, in row order. Type fields are
@@ -41,23 +46,28 @@ struct EffectParams {
   float get(int i) const;
 };
 
+// An effect type field as an integer: truncated, with NaN and negatives as 0 ("Off").
+int effectTypeOf(float value);
+
 class EffectChain {
  public:
-  EffectChain();
-  ~EffectChain();
-  EffectChain(const EffectChain&) = delete;
-  EffectChain& operator=(const EffectChain&) = delete;
-
   // Sizes every line for the rate and clears all state. Allocates; call off the audio path.
   void prepare(double sampleRate);
   // Clears all lines and states without reallocating.
   void reset();
-  // Processes count samples of the stereo bus in place (Q23 in, Q23 out).
+  // Processes count samples of the stereo bus in place (Q23 in, Q23 out). Nothing is
+  // allocated here.
   void process(int32_t* effectL, int32_t* effectR, int count, const EffectParams& params,
                double tempoBpm);
 
+  const OutputStage& outputStage() const { return output_; }
+
  private:
   double sampleRate_ = 0.0;
+  Fx1 fx1_;
+  Delay delay_;
+  FdnReverb reverb_;
+  OutputStage output_;
 };
 
 }  // namespace velkor
