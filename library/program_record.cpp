@@ -77,9 +77,9 @@ void applyLegacySynthLayer(ProgramRecord& program, const std::vector<LegacyEntry
     const bool isLayerName =
         std::find(std::begin(kLayerNames), std::end(kLayerNames), entry.name) !=
         std::end(kLayerNames);
-    const std::string key =
-        isLayerName ? layerKey(target, entry.name) : layerKey(target, "s" + entry.name);
-    setByKey(program, key, entry.value);
+    std::string suffix = isLayerName ? "" : "s";
+    suffix += entry.name;
+    setByKey(program, layerKey(target, suffix), entry.value);
   }
 }
 

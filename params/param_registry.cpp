@@ -43,17 +43,19 @@ ParamRegistry::ParamRegistry() {
   rows_.reserve(kParamCount);
   for (const ParamRowSpec& spec : kGlobalRowSpecs) rows_.push_back(makeRow(spec, "", ""));
   for (int layer = 1; layer <= kLayerCount; ++layer) {
-    const std::string digit = std::to_string(layer);
+    const std::string keyPrefix = {'l', static_cast<char>('0' + layer)};
+    const std::string namePrefix = std::string("Layer ").append(1, keyPrefix[1]).append(" ");
     for (const ParamRowSpec& spec : kLayerRowSpecs) {
-      rows_.push_back(makeRow(spec, "l" + digit, "Layer " + digit + " "));
+      rows_.push_back(makeRow(spec, keyPrefix, namePrefix));
     }
     // Layer 1 is the one that sounds in a fresh program.
     if (layer == 1) rows_[layerRow(0, kLayerOn)].defaultValue = 1.0f;
   }
   for (int layer = 1; layer <= kLayerCount; ++layer) {
-    const std::string digit = std::to_string(layer);
+    const std::string keyPrefix = {'l', static_cast<char>('0' + layer), 's'};
+    const std::string namePrefix = std::string("Layer ").append(1, keyPrefix[1]).append(" Synth ");
     for (const ParamRowSpec& spec : kSynthRowSpecs) {
-      rows_.push_back(makeRow(spec, "l" + digit + "s", "Layer " + digit + " Synth "));
+      rows_.push_back(makeRow(spec, keyPrefix, namePrefix));
     }
   }
   for (const ParamRowSpec& spec : kFxRowSpecs) rows_.push_back(makeRow(spec, "", ""));
