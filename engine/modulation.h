@@ -1,0 +1,38 @@
+// The control-rate pieces of a voice's modulation that do not depend on the engine: LFO
+// shapes, the velocity curves, the vector-mix gains and the filter cutoff index.
+#pragma once
+
+#include <cstdint>
+
+namespace velkor {
+
+enum LfoShape : int32_t {
+  kLfoSine = 0,
+  kLfoTriangle = 1,
+  kLfoSawUp = 2,
+  kLfoSawDown = 3,
+  kLfoSquare = 4,
+  kLfoSampleHold = 5,
+  kLfoRandom = 6,
+};
+
+constexpr int kCutoffTableSize = 2177;  // 16 steps per semitone from 8.18 Hz, capped at 0.45·fs
+
+// Value −1…+1 of the shapes 0–4 at a 32-bit phase (S&H and Random are the caller's).
+double lfoWave(int32_t shape, uint32_t phase);
+
+// Phase increment for a rate of cycles per call, wrapped into one cycle.
+uint32_t phaseIncrement(double cyclesPerCall);
+
+// Velocity Curve row: Soft x^0.85, Normal x^1.5, Hard x^2.4, Fixed 0.85, with x = velocity/127.
+double velocityFactor(int32_t curve, int velocity);
+
+// Gains of layers 1–4 from the vector position: the corners of the X/Y square, 0.8 each at
+// the centre. phase is the vector LFO's 32-bit phase; x, y, depth the rows' values.
+void vectorGains(uint32_t phase, double x, double y, double depth, double (&gains)[4]);
+
+// Index into the cutoff table for a cutoff in semitones above 8.1758 Hz: (int)(semitones · 16)
+// clamped to the table.
+int cutoffIndex(double semitones);
+
+}  // namespace velkor
