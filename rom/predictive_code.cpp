@@ -1,0 +1,134 @@
+// The bit stream is read most-significant bit first. While at least eight whole bytes remain
+// after the current byte, a sample is decoded from one 64-bit big-endian window without any
+// end checks (a sample needs at most 48 bits and the window always holds 57); near the end a
+// bit-by-bit reader takes over so that reads past the end return no bits, as the format says.
+#include "rom/predictive_code.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace velkor {
+namespace {
+
+struct BitCursor {
+  const uint8_t* code;
+  uint64_t pos;        // next bit
+  uint64_t totalBits;  // codeLength · 8
+  uint64_t fastLimit;  // windows may be loaded while pos ≤ fastLimit
+  bool hasFast;
+
+  // 64 bits from the current position, left-aligned; the lowest (pos & 7) bits are zero.
+  uint64_t window() const {
+    uint64_t w;
+    std::memcpy(&w, code + (pos >> 3), 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w << (pos & 7);
+  }
+  bool fast() const { return hasFast && pos <= fastLimit; }
+
+  uint32_t bitAt(uint64_t p) const { return (code[p >> 3] >> (7 - (p & 7))) & 1u; }
+
+  // Reads up to n bits (n ≤ 32); near the end returns only the bits that are there.
+  uint32_t read(int n) {
+    uint32_t value = 0;
+    for (int i = 0; i < n && pos < totalBits; ++i) value = (value << 1) | bitAt(pos++);
+    return value;
+  }
+
+  // The zig-zag code word of one residual, bit by bit (used near the end of the code).
+  uint32_t slowCodeWord(int k) {
+    uint32_t ones = 0;
+    while (pos < totalBits) {
+      if (bitAt(pos++) == 0) break;
+      if (++ones == kPredictiveEscapeOnes) return read(24);
+    }
+    return (ones << k) | read(k);
+  }
+
+  // The same from one window: no branch on the data, the escape chosen by a select.
+  uint32_t fastCodeWord(int k) {
+    const uint64_t w = window();
+    const uint32_t ones = static_cast<uint32_t>(std::countl_one(w));
+    const uint32_t unary = std::min<uint32_t>(ones, kPredictiveEscapeOnes - 1);
+    // (x >> (63 − k)) >> 1 takes the top k bits and gives 0 for k = 0 without a 64-bit shift.
+    const uint32_t low = static_cast<uint32_t>(((w << (unary + 1)) >> (63 - k)) >> 1);
+    const uint32_t raw = static_cast<uint32_t>((w << kPredictiveEscapeOnes) >> 40);
+    const bool escape = ones >= kPredictiveEscapeOnes;
+    pos += escape ? 2 * kPredictiveEscapeOnes : unary + 1 + static_cast<uint32_t>(k);
+    return escape ? raw : (unary << k) | low;
+  }
+};
+
+struct History {
+  uint32_t s1 = 0, s2 = 0, s3 = 0;  // two's-complement values; the arithmetic wraps at 32 bits
+};
+
+template <int Order, bool SixteenBit>
+void decodeBlock(BitCursor& bits, History& history, int k, int16_t* out, size_t n) {
+  uint32_t s1 = history.s1, s2 = history.s2, s3 = history.s3;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t q = bits.fast() ? bits.fastCodeWord(k) : bits.slowCodeWord(k);
+    const uint32_t residual = (q >> 1) ^ (0u - (q & 1u));
+    uint32_t prediction = 0;
+    if constexpr (Order == 1) prediction = s1;
+    if constexpr (Order == 2) prediction = 2 * s1 - s2;
+    if constexpr (Order == 3) prediction = 3 * s1 - 3 * s2 + s3;
+    const uint32_t v = residual + prediction;
+    const int64_t scaled = SixteenBit ? int64_t{static_cast<int32_t>(v)}
+                                      : int64_t{static_cast<int32_t>(v)} * 16;
+    out[i] = static_cast<int16_t>(std::clamp<int64_t>(scaled, -32768, 32767));
+    s3 = s2;
+    s2 = s1;
+    s1 = v;
+  }
+  history.s1 = s1;
+  history.s2 = s2;
+  history.s3 = s3;
+}
+
+template <bool SixteenBit>
+void decodeBank(BitCursor& bits, int16_t* out, size_t count) {
+  History history;
+  size_t done = 0;
+  while (done < count) {
+    uint32_t header;
+    if (bits.fast()) {
+      header = static_cast<uint32_t>(bits.window() >> 57);
+      bits.pos += 7;
+    } else {
+      header = bits.read(7);
+    }
+    const int order = static_cast<int>(header >> 5) & 3;
+    const int k = static_cast<int>(header & 31);
+    const size_t n = std::min<size_t>(count - done, kPredictiveBlockSize);
+    int16_t* block = out + done;
+    if (k == kPredictiveSilentK) {
+      std::fill(block, block + n, int16_t{0});
+      history = History{};
+    } else {
+      switch (order) {
+        case 0: decodeBlock<0, SixteenBit>(bits, history, k, block, n); break;
+        case 1: decodeBlock<1, SixteenBit>(bits, history, k, block, n); break;
+        case 2: decodeBlock<2, SixteenBit>(bits, history, k, block, n); break;
+        default: decodeBlock<3, SixteenBit>(bits, history, k, block, n); break;
+      }
+    }
+    done += n;
+  }
+}
+
+}  // namespace
+
+void decodePredictive(const uint8_t* code, size_t codeLength, bool sixteenBit, int16_t* out,
+                      size_t count) {
+  BitCursor bits{code, 0, uint64_t{codeLength} * 8, 0, codeLength >= 8};
+  // A window at pos reads bytes pos/8 … pos/8 + 7.
+  if (bits.hasFast) bits.fastLimit = (uint64_t{codeLength} - 8) * 8;
+  if (sixteenBit)
+    decodeBank<true>(bits, out, count);
+  else
+    decodeBank<false>(bits, out, count);
+}
+
+}  // namespace velkor
