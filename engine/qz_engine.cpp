@@ -1,0 +1,365 @@
+// The engine object: construction, rates, the block loop, parameter addressing and the
+// lock-free hand-over of whole program records between the UI and audio threads.
+#include "engine/qz_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "engine/engine_options.h"
+#include "library/program_library.h"
+#include "params/param_registry.h"
+#include "synthdata/lookup_tables.h"
+#include "synthdata/wave_table_set.h"
+
+namespace velkor {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPow32 = 4294967296.0;
+constexpr double kTwoPow48 = 281474976710656.0;
+constexpr float kOutputScale = 1.0f / 8388608.0f;  // 2^-23: Q23 to float full scale
+constexpr float kMeterFall = 0.9f;                 // per block
+
+// Process-wide resources every engine reads, prepared once by the first engine.
+void prepareSharedResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ParamRegistry::instance();
+    buildLookupTables();
+    WaveTableSet::instance().buildIfNeeded();
+  });
+}
+
+float atomicLoad(const float& value) {
+  return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_relaxed);
+}
+
+void atomicStore(float& value, float v) {
+  std::atomic_ref<float>(value).store(v, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// While a reader is alive, the slot it loaded cannot be freed: the collector frees retired
+// slots only after seeing no reader at all, and every slot it frees was unpublished before.
+class QzEngine::ProgramReader {
+ public:
+  explicit ProgramReader(const QzEngine& engine) : readers_(engine.readers_) {
+    readers_.fetch_add(1, std::memory_order_seq_cst);
+    slot_ = engine.current_.load(std::memory_order_seq_cst);
+  }
+  ~ProgramReader() { readers_.fetch_sub(1, std::memory_order_seq_cst); }
+  ProgramReader(const ProgramReader&) = delete;
+  ProgramReader& operator=(const ProgramReader&) = delete;
+  ProgramSlot& slot() const { return *slot_; }
+
+ private:
+  std::atomic<int>& readers_;
+  ProgramSlot* slot_;
+};
+
+QzEngine::QzEngine() {
+  prepareSharedResources();
+  auto init = std::make_unique<ProgramSlot>();
+  initProgram(init->record);
+  current_.store(init.release());
+  setSampleRate(44100.0);
+  applyOptions();
+  selectProgram(0);
+}
+
+QzEngine::~QzEngine() {
+  delete current_.exchange(nullptr);
+  ProgramSlot* slot = retired_.exchange(nullptr);
+  while (slot != nullptr) {
+    ProgramSlot* next = slot->nextRetired;
+    delete slot;
+    slot = next;
+  }
+}
+
+// ---- rates and options ----
+
+void QzEngine::updateSampleRate(double rate) {
+  osSetting = engineOptions().oversample.load() == 1 ? 1 : 2;
+  setSampleRate(rate);
+}
+
+void QzEngine::setSampleRate(double rate) {
+  if (!(rate > 0.0) || !std::isfinite(rate)) return;
+  osFactor = osSetting;
+  hostRate = rate;
+  internalRate = osFactor * rate;
+  mipLimit = osFactor == 2 ? 0.236 : 0.47;
+  noteZeroStep = static_cast<uint64_t>(kNoteZeroHz / internalRate * kTwoPow48);
+  for (int i = 0; i < kCutoffTableSize; ++i) {
+    const double hz = std::min(0.45 * internalRate, kNoteZeroHz * std::exp2(i / 192.0));
+    cutoffTable[static_cast<size_t>(i)] = std::tan(kPi * hz / internalRate);
+  }
+  effects_.prepare(hostRate);
+  decimatorL_.reset();
+  decimatorR_.reset();
+  allNotesOff(true);
+}
+
+void QzEngine::applyOptions() {
+  polyphony = std::clamp(engineOptions().polyphony.load(), 8, kVoiceCount);
+  const int factor = engineOptions().oversample.load() == 1 ? 1 : 2;
+  if (factor != osSetting) {
+    osSetting = factor;
+    setSampleRate(hostRate);
+  }
+}
+
+// ---- MIDI from the editor ----
+
+void QzEngine::postUiMidi(uint8_t status, uint8_t data1, uint8_t data2) {
+  const int w = writeIndex_.load(std::memory_order_relaxed);
+  const int next = (w + 1) & (kUiRingSize - 1);
+  if (next == readIndex_.load(std::memory_order_acquire)) return;  // full: drop
+  uiMidiRing_[static_cast<size_t>(w)] = status | data1 << 8 | data2 << 16;
+  writeIndex_.store(next, std::memory_order_release);
+}
+
+void QzEngine::allNotesOff(bool hard) {
+  // The arpeggiator's held list, counters and sounding notes are cleared here once it exists.
+  for (int v = 0; v < kVoiceCount; ++v) {
+    if (!voices[v].active) continue;
+    if (hard) {
+      voices[v].active = false;
+    } else {
+      releaseVoice(v);
+    }
+  }
+  play.sustainDown = false;
+  play.clearMonoStack();
+}
+
+// ---- parameters ----
+
+float QzEngine::getParamNormalized(int row) const {
+  if (row < 0 || row >= kParamCount) return 0.0f;
+  const ProgramReader reader(*this);
+  return atomicLoad(reader.slot().record.values[static_cast<size_t>(row)]);
+}
+
+void QzEngine::setParamNormalized(int row, float value) {
+  if (row < 0 || row >= kParamCount) return;
+  value = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;  // NaN reads as 0
+  {
+    const ProgramReader reader(*this);
+    atomicStore(reader.slot().record.values[static_cast<size_t>(row)], value);
+  }
+  markDirty();
+}
+
+void QzEngine::setParamFromEditor(int row, float value) {
+  if (row < 0 || row >= kParamCount) return;
+  setParamNormalized(row, value);
+  if (callbacks.onParamEdit) callbacks.onParamEdit(row, getParamNormalized(row));
+}
+
+// ---- programs ----
+
+void QzEngine::selectProgram(int row) {
+  if (loadProgram(row)) collectRetiredPrograms();
+}
+
+bool QzEngine::loadProgram(int row) {
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  if (row < 0 || row >= library.count()) return false;
+  auto slot = std::make_unique<ProgramSlot>();
+  initProgram(slot->record);
+  if (!library.loadProgramRow(row, slot->record)) return false;
+  publishProgram(slot.release());
+  currentProgram.store(row);
+  markDirty();
+  if (callbacks.onProgramChanged) callbacks.onProgramChanged();
+  return true;
+}
+
+void QzEngine::replaceProgram(const ProgramRecord& record) {
+  auto slot = std::make_unique<ProgramSlot>();
+  slot->record = record;
+  publishProgram(slot.release());
+  markDirty();
+  collectRetiredPrograms();
+}
+
+ProgramRecord QzEngine::copyProgram() const {
+  const ProgramReader reader(*this);
+  const ProgramRecord& source = reader.slot().record;
+  ProgramRecord copy;
+  for (int r = 0; r < kParamCount; ++r) {
+    copy.values[static_cast<size_t>(r)] = atomicLoad(source.values[static_cast<size_t>(r)]);
+  }
+  copy.name = source.name;
+  copy.category = source.category;
+  copy.wavPaths = source.wavPaths;
+  copy.wavHandles = source.wavHandles;
+  return copy;
+}
+
+std::string QzEngine::currentName() const {
+  const ProgramReader reader(*this);
+  return reader.slot().record.name;
+}
+
+void QzEngine::publishProgram(ProgramSlot* slot) {
+  slot->nextRetired = nullptr;
+  ProgramSlot* old = current_.exchange(slot, std::memory_order_seq_cst);
+  old->nextRetired = nullptr;
+  retire(old);
+}
+
+// Pushes a chain of slots (linked by nextRetired) onto the retired stack.
+void QzEngine::retire(ProgramSlot* chain) {
+  ProgramSlot* tail = chain;
+  while (tail->nextRetired != nullptr) tail = tail->nextRetired;
+  ProgramSlot* head = retired_.load(std::memory_order_relaxed);
+  do {
+    tail->nextRetired = head;
+  } while (!retired_.compare_exchange_weak(head, chain, std::memory_order_release,
+                                           std::memory_order_relaxed));
+}
+
+void QzEngine::collectRetiredPrograms() {
+  ProgramSlot* chain = retired_.exchange(nullptr, std::memory_order_seq_cst);
+  if (chain == nullptr) return;
+  // Every slot in chain left current_ before this point; a reader that loaded one of them
+  // incremented readers_ before loading and decrements it after its last access.
+  if (readers_.load(std::memory_order_seq_cst) != 0) {
+    retire(chain);  // try again at the next collection
+    return;
+  }
+  while (chain != nullptr) {
+    ProgramSlot* next = chain->nextRetired;
+    delete chain;
+    chain = next;
+  }
+}
+
+// ---- the block ----
+
+void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEvent* events,
+                            int count, double tempo) {
+  if (frames < 0) frames = 0;
+  if (events == nullptr) count = 0;
+  readers_.fetch_add(1, std::memory_order_seq_cst);
+  for (int e = 0; e < count; ++e) {
+    if ((events[e].status & 0xF0) == 0xC0) loadProgram(events[e].data1);
+  }
+  blockSlot_ = current_.load(std::memory_order_seq_cst);
+  render(outL, outR, frames, events, count, tempo);
+  blockSlot_ = nullptr;
+  readers_.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void QzEngine::updateControls() {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const ProgramRecord& record = blockSlot_->record;
+  for (int r = 0; r < kParamCount; ++r) {
+    plain[static_cast<size_t>(r)] =
+        registry.fromNormalized(r, atomicLoad(record.values[static_cast<size_t>(r)]));
+  }
+  updateEnvelopeCoefficients();
+}
+
+void QzEngine::dispatch(const MidiEvent& event, int internalSample) {
+  if (eventProbe != nullptr) eventProbe(eventProbeContext, event, internalSample);
+  handleMidi(event);
+}
+
+void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* events, int count,
+                      double tempo) {
+  WaveTableSet::instance().buildIfNeeded();
+
+  const int n = frames * osFactor;
+  if (busL_.size() < static_cast<size_t>(n) + kMaxTickSamples) {
+    busL_.resize(static_cast<size_t>(n) + kMaxTickSamples, 0);
+    busR_.resize(static_cast<size_t>(n) + kMaxTickSamples, 0);
+  }
+  if (hostL_.size() < static_cast<size_t>(frames)) {
+    hostL_.resize(static_cast<size_t>(frames), 0);
+    hostR_.resize(static_cast<size_t>(frames), 0);
+  }
+  q23* const busL = busL_.data();
+  q23* const busR = busR_.data();
+  std::fill_n(busL, n, 0);
+  std::fill_n(busR, n, 0);
+
+  updateControls();
+
+  // An event's internal sample; 64-bit so that no offset can overflow.
+  const auto eventSample = [&](int e) { return int64_t{events[e].sampleOffset} * osFactor; };
+  int pos = 0;
+  int e = 0;
+  int rendered = 0;
+  while (pos < n) {
+    // The editor's messages take effect at the start of the tick after they were posted.
+    for (int r = readIndex_.load(std::memory_order_relaxed);
+         r != writeIndex_.load(std::memory_order_acquire); r = (r + 1) & (kUiRingSize - 1)) {
+      const int32_t entry = uiMidiRing_[static_cast<size_t>(r)];
+      MidiEvent message;
+      message.status = static_cast<uint8_t>(entry & 0xFF);
+      message.data1 = static_cast<uint8_t>((entry >> 8) & 0xFF);
+      message.data2 = static_cast<uint8_t>((entry >> 16) & 0xFF);
+      dispatch(message, pos);
+      readIndex_.store((r + 1) & (kUiRingSize - 1), std::memory_order_release);
+    }
+    while (e < count && eventSample(e) <= pos) dispatch(events[e++], pos);
+
+    int end = std::min(n, pos + kMaxTickSamples);
+    // The arpeggiator's step and gate timing (when row arpon is on) joins here and may end
+    // the tick earlier.
+    if (e < count) end = static_cast<int>(std::min<int64_t>(end, std::max<int64_t>(eventSample(e), pos + 1)));
+    const int d = end - pos;
+
+    // The vector LFO advances by its rate over the tick, modulo one cycle.
+    const double cycles = plain[kRowVecLr] / internalRate * d;
+    play.vectorPhase += static_cast<uint32_t>((cycles - std::floor(cycles)) * kTwoPow32);
+
+    rendered = 0;
+    const int voiceCount = std::min(polyphony, kVoiceCount);
+    for (int v = 0; v < voiceCount; ++v) {
+      if (!voices[v].active) continue;
+      ++rendered;
+      updateVoice(v);
+      renderVoice(v, busL + pos, busR + pos, d);
+    }
+    pos = end;
+  }
+  if (n > 0) activeVoices.store(rendered, std::memory_order_relaxed);
+  while (e < count) dispatch(events[e++], n);
+
+  q23* const hostL = hostL_.data();
+  q23* const hostR = hostR_.data();
+  if (osFactor == 2) {
+    decimatorL_.process(busL, hostL, frames);
+    decimatorR_.process(busR, hostR, frames);
+  } else {
+    std::copy_n(busL, frames, hostL);
+    std::copy_n(busR, frames, hostR);
+  }
+
+  EffectParams fx;
+  for (int i = 0; i < EffectParams::kCount; ++i) fx.set(i, plain[static_cast<size_t>(kFxBlockBase + i)]);
+  effects_.process(hostL, hostR, frames, fx, tempo);
+
+  float blockPeakL = 0.0f;
+  float blockPeakR = 0.0f;
+  for (int i = 0; i < frames; ++i) {
+    outL[i] = static_cast<float>(hostL[i]) * kOutputScale;
+    outR[i] = static_cast<float>(hostR[i]) * kOutputScale;
+    blockPeakL = std::max(blockPeakL, std::fabs(outL[i]));
+    blockPeakR = std::max(blockPeakR, std::fabs(outR[i]));
+  }
+  peakL.store(std::max(kMeterFall * peakL.load(std::memory_order_relaxed), blockPeakL),
+              std::memory_order_relaxed);
+  peakR.store(std::max(kMeterFall * peakR.load(std::memory_order_relaxed), blockPeakR),
+              std::memory_order_relaxed);
+}
+
+}  // namespace velkor

@@ -1,0 +1,166 @@
+// The engine object both plug-in shells own: the current program, the voice pool, the MIDI
+// performance state and the effect chain. Once per host block it schedules the block's MIDI
+// sample-accurately, renders the voices in control ticks of at most 16 internal samples at 1x
+// or 2x the host rate in Q23 fixed point, decimates, runs the effect chain and writes floats.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine_callbacks.h"
+#include "engine/midi_event.h"
+#include "engine/modulation.h"
+#include "engine/play_state.h"
+#include "engine/voice.h"
+#include "fx/effect_chain.h"
+#include "fx/fixed_point.h"
+#include "fx/halfband_decimator.h"
+#include "library/program_record.h"
+#include "params/param_rows.h"
+
+namespace velkor {
+
+constexpr int kUiRingSize = 1024;  // one slot stays empty: at most 1023 pending messages
+constexpr int kMaxTickSamples = 16;
+constexpr uint32_t kRngSeed = 0x1234567;
+constexpr double kNoteZeroHz = 8.17579891564;
+
+class QzEngine {
+ public:
+  QzEngine();
+  ~QzEngine();
+  QzEngine(const QzEngine&) = delete;
+  QzEngine& operator=(const QzEngine&) = delete;
+
+  // Host rate changes and activation: takes the oversampling factor from the options, then
+  // setSampleRate. Not to be called while a block renders.
+  void updateSampleRate(double hostRate);
+  // Rates, note-zero step, cutoff table, effect chain and decimators for hostRate; cuts every
+  // voice. Rates that are not positive finite numbers are ignored.
+  void setSampleRate(double hostRate);
+  // Polyphony and oversampling from the options; a new factor re-runs setSampleRate.
+  void applyOptions();
+
+  // Audio thread: program changes in events first, then the block. events are sorted by
+  // sampleOffset; outL and outR receive frames floats (full scale ±1).
+  void processBlock(float* outL, float* outR, int frames, const MidiEvent* events, int count,
+                    double tempo);
+
+  // UI thread: queue a MIDI message for the start of the next control tick; dropped when
+  // 1023 messages are already waiting.
+  void postUiMidi(uint8_t status, uint8_t data1, uint8_t data2);
+
+  // Clears the arpeggiator, the sustain pedal and the mono stack; hard silences every voice at
+  // once, soft releases them.
+  void allNotesOff(bool hard);
+
+  // Parameter access on the current program, from either thread. Rows outside 0…657 read 0
+  // and ignore writes; writes are clamped to [0, 1] and set the dirty flag.
+  float getParamNormalized(int row) const;
+  void setParamNormalized(int row, float value);
+  // As setParamNormalized, then onParamEdit(row, stored value).
+  void setParamFromEditor(int row, float value);
+
+  // Loads library program row and makes it current from the next block; sounding voices keep
+  // playing. Rows outside the library are ignored. UI thread (processBlock calls it for MIDI
+  // program changes).
+  void selectProgram(int row);
+  // UI thread: makes a copy of record the current program from the next block (state
+  // restore, presets). Sets the dirty flag.
+  void replaceProgram(const ProgramRecord& record);
+  // UI thread: a consistent copy of the current program (for saving it).
+  ProgramRecord copyProgram() const;
+  std::string currentName() const;
+
+  // UI thread: frees the program records the audio thread can no longer be reading. The
+  // engine does this after each program change; an editor timer may call it too.
+  void collectRetiredPrograms();
+
+  // Audio thread, inside a block: the program the block renders. Its values may change under
+  // the reader; voices read the block's snapshot in plain instead.
+  const ProgramRecord& program() const { return blockSlot_->record; }
+
+  // Reads for the editor (any thread).
+  bool takeDirty() { return dirty.exchange(0) != 0; }
+  void markDirty() { dirty.exchange(1); }
+
+  // Fields named as the engine's data model has them. Rates, polyphony and the pool are
+  // written only by setSampleRate/applyOptions and the audio thread.
+  std::array<std::atomic<bool>, 128> keyDown{};
+  double hostRate = 44100.0;
+  int osFactor = 2;
+  double internalRate = 88200.0;
+  int osSetting = 2;
+  int polyphony = 64;
+  Voice voices[kVoiceCount];
+  PlayState play;
+  std::array<float, kParamCount> plain{};  // real values of the program, refreshed per block
+  uint64_t noteCounter = 0;
+  uint64_t noteZeroStep = 0;
+  std::array<double, kCutoffTableSize> cutoffTable{};
+  double mipLimit = 0.236;
+  uint32_t rng = kRngSeed;
+  std::atomic<int> activeVoices{0};
+  std::atomic<float> peakL{0.0f};
+  std::atomic<float> peakR{0.0f};
+  std::atomic<int> currentProgram{0};
+  int storedCombiIndex = 0;
+  EngineCallbacks callbacks;
+  std::atomic<uint32_t> dirty{0};
+
+  // Diagnostics: when set, called on the audio thread with every MIDI message the render loop
+  // dispatches and the internal sample at which it takes effect.
+  void (*eventProbe)(void* context, const MidiEvent& event, int internalSample) = nullptr;
+  void* eventProbeContext = nullptr;
+
+  // ---- Note handling and voices: bodies in the voice files ----
+  void handleMidi(const MidiEvent& event);
+  void releaseVoice(int v);
+  // Once per block from updateControls, after plain is refreshed.
+  void updateEnvelopeCoefficients();
+  // Once per control tick for every active voice, before renderVoice.
+  void updateVoice(int v);
+  // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
+  // clears its active flag when none of its slots is active any more.
+  void renderVoice(int v, int32_t* busL, int32_t* busR, int count);
+  // ---- end of the voice block ----
+
+ private:
+  // A program record as the engine publishes it: built aside, made current with one atomic
+  // exchange, its values then changed only by whole-float atomic stores; freed only on the UI
+  // thread once no reader can still hold it.
+  struct ProgramSlot {
+    ProgramRecord record;
+    ProgramSlot* nextRetired = nullptr;
+  };
+  // Counts the threads that may hold a pointer loaded from current_.
+  class ProgramReader;
+
+  void render(float* outL, float* outR, int frames, const MidiEvent* events, int count,
+              double tempo);
+  void updateControls();
+  void dispatch(const MidiEvent& event, int internalSample);
+  // Loads and publishes a library program; false if the row or the load fails.
+  bool loadProgram(int row);
+  void publishProgram(ProgramSlot* slot);
+  void retire(ProgramSlot* chain);
+
+  std::atomic<ProgramSlot*> current_{nullptr};
+  std::atomic<ProgramSlot*> retired_{nullptr};
+  mutable std::atomic<int> readers_{0};
+  ProgramSlot* blockSlot_ = nullptr;  // audio thread, during a block
+
+  std::array<int32_t, kUiRingSize> uiMidiRing_{};
+  std::atomic<int> writeIndex_{0};
+  std::atomic<int> readIndex_{0};
+
+  std::vector<q23> busL_, busR_;    // internal rate
+  std::vector<q23> hostL_, hostR_;  // host rate
+  HalfbandDecimator decimatorL_, decimatorR_;
+  EffectChain effects_;
+};
+
+}  // namespace velkor
