@@ -14,6 +14,9 @@
 namespace velkor {
 namespace {
 
+// Sample headers are copied straight from the container's little-endian records.
+static_assert(std::endian::native == std::endian::little);
+
 constexpr uint32_t kMaxSampleCount = 0x800000;
 constexpr uint32_t kMaxSampleHeaders = 99999;
 constexpr uint32_t kMaxKeymaps = 9999;
@@ -114,6 +117,11 @@ std::span<const int16_t> SoundRom::bankSamples(int level, int bank) const {
   return banks_[static_cast<size_t>(level)][static_cast<size_t>(bank)];
 }
 
+int SoundRom::bankBits(int bank) const {
+  if (bank < 0 || bank >= kRomMaxBanks) return 16;
+  return bankBits_[static_cast<size_t>(bank)];
+}
+
 float SoundRom::bankRate(int bank) const {
   if (bank < 0 || bank >= kRomMaxBanks) return kRomDefaultRate;
   return bankRates_[static_cast<size_t>(bank)];
@@ -167,6 +175,7 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
     }
     if (!in.fits(dataBytes)) return reject("bank sample data does not fit in the container", failedRule);
     if (version >= 3) bankRates_[b] = rate;
+    bankBits_[b] = sixteenBit ? 16 : 12;
 
     std::vector<int16_t>& bank = banks_[0][b];
     bank.assign(sampleCount, 0);

@@ -86,6 +86,8 @@ class SoundRom {
   std::span<const int16_t> bankSamples(int level, int bank) const;
   // Rate in Hz of a bank at level 0 (level n runs at rate / 2^n).
   float bankRate(int bank) const;
+  // Bit depth of a bank as stored: 12 (packed or coded 12-bit values, scaled by 16) or 16.
+  int bankBits(int bank) const;
   const std::vector<SampleHeader>& sampleHeaders() const { return sampleHeaders_; }
   const std::vector<Keymap>& keymaps() const { return keymaps_; }
   const std::vector<SingleCycleWave>& waves() const { return waves_; }
@@ -101,6 +103,7 @@ class SoundRom {
   std::array<std::array<std::vector<int16_t>, kRomMaxBanks>, kRomLevels> banks_;
   int32_t bankCount_ = 0;
   std::array<float, kRomMaxBanks> bankRates_;
+  std::array<uint8_t, kRomMaxBanks> bankBits_{};
   std::vector<SampleHeader> sampleHeaders_;
   std::vector<Keymap> keymaps_;
   std::vector<SingleCycleWave> waves_;
