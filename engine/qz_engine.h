@@ -75,6 +75,14 @@ class QzEngine {
   ProgramRecord copyProgram() const;
   std::string currentName() const;
 
+  // UI thread: attaches the WAV at path to layer 0…7 of the current program (path and handle)
+  // and sets the layer's Source to WAV, switches it on, and takes the file's loop (or the
+  // defaults 0.5 / 1.0) into the loop rows, all through setParamFromEditor. False for a layer
+  // out of range or a file that does not load; error then receives the loader's text.
+  bool loadLayerWav(int layer, const std::string& path, std::string* error = nullptr);
+  // UI thread: Source back to ROM, and the layer's WAV path and handle cleared.
+  void clearLayerWav(int layer);
+
   // UI thread: frees the program records the audio thread can no longer be reading. The
   // engine does this after each program change; an editor timer may call it too.
   void collectRetiredPrograms();
@@ -118,6 +126,14 @@ class QzEngine {
 
   // ---- Note handling and voices: bodies in the voice files ----
   void handleMidi(const MidiEvent& event);
+  // The direct note paths (also the arpeggiator's): Poly, Mono and Legato.
+  void noteOn(int channel, int key, int velocity);
+  void noteOff(int channel, int key);
+  // A free voice among the first polyphony, else the quietest with its key up, else the
+  // oldest; −1 only when polyphony is 0.
+  int findVoice() const;
+  // Starts voice v (or only re-pitches it when legato and it is sounding), then updateVoice.
+  void startVoice(int v, int note, int velocity, bool legato);
   void releaseVoice(int v);
   // Once per block from updateControls, after plain is refreshed.
   void updateEnvelopeCoefficients();
@@ -126,6 +142,14 @@ class QzEngine {
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);
+  // What the slot hooks see of one layer of a voice.
+  SlotContext slotContext(const Voice& voice, int layer, bool synth);
+  // The arpeggiator's entry points, used instead of noteOn/noteOff while it is on;
+  // arpClearHeld forgets the held notes, the pressed-key count, the latch and the sounding
+  // notes (CC 123).
+  void arpKeyDown(int channel, int key, int velocity);
+  void arpKeyUp(int channel, int key);
+  void arpClearHeld();
   // ---- end of the voice block ----
 
  private:

@@ -1,0 +1,161 @@
+// Per control tick: a voice's two LFOs, glide, the modulation sums, the vector gains and the
+// layer filter coefficients, handed to its active slots; per tick of samples: the slots'
+// rendering and the voice's end. Per block: the envelope coefficients of every layer.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/modulation.h"
+#include "engine/qz_engine.h"
+#include "params/param_rows.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr double kNominalTick = 16.0;  // the LFOs and the fade advance 16 samples per call
+constexpr double kTwoPow32 = 4294967296.0;
+constexpr double kCutoffReference = 8.1758;  // Hz at cutoff index 0
+
+// Cutoff in semitones above 8.1758 Hz for one layer filter.
+double cutoffSemitones(const float* plain, int cutRow, int envRow, int keyRow, int velRow, q30 envLevel, int note,
+                       int velocity, double filterMod) {
+  return envLevel * (1.0 / kQ30One) * plain[envRow] + 12.0 * std::log2(plain[cutRow] / kCutoffReference) +
+         (note - 60) * static_cast<double>(plain[keyRow]) + (velocity / 127.0 - 0.5) * plain[velRow] * 2.0 +
+         filterMod;
+}
+
+}  // namespace
+
+SlotContext QzEngine::slotContext(const Voice& voice, int layer, bool synth) {
+  SlotContext ctx;
+  ctx.plain = plain.data();
+  ctx.layer = layer;
+  ctx.note = voice.note;
+  ctx.velocity = voice.velocity;
+  ctx.internalRate = internalRate;
+  ctx.hostRate = hostRate;
+  ctx.noteZeroStep = noteZeroStep;
+  ctx.mipLimit = mipLimit;
+  ctx.rng = &rng;
+  const LayerEnvelopeCoefficients& env = play.envelopes[layer];
+  ctx.ampCoefficients = synth ? &env.synthAmp : &env.sampleAmp;
+  ctx.modCoefficients = synth ? &env.synthMod : &env.sampleFilter;
+  return ctx;
+}
+
+void QzEngine::updateEnvelopeCoefficients() {
+  const double fs = internalRate;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    auto row = [&](int offset) { return static_cast<double>(plain[layerRow(layer, offset)]); };
+    auto synth = [&](int offset) { return static_cast<double>(plain[synthRow(layer, offset)]); };
+    LayerEnvelopeCoefficients& env = play.envelopes[layer];
+    env.sampleAmp = envelopeCoefficients(row(kLayerAa), row(kLayerAd), row(kLayerAs), row(kLayerAr), fs, true);
+    env.sampleFilter = envelopeCoefficients(row(kLayerFa), row(kLayerFd), row(kLayerFs), row(kLayerFr), fs, false);
+    env.synthAmp = envelopeCoefficients(synth(kSynthAa), synth(kSynthAd), synth(kSynthAs), synth(kSynthAr), fs, true);
+    env.synthMod = envelopeCoefficients(synth(kSynthFa), synth(kSynthFd), synth(kSynthFs), synth(kSynthFr), fs, false);
+  }
+}
+
+void QzEngine::updateVoice(int v) {
+  Voice& voice = voices[v];
+  const float* P = plain.data();
+  const double fs = internalRate;
+  const double dt = kNominalTick / fs;
+
+  // LFO1: fades in over the LFO1 Delay from the voice start.
+  const uint32_t lfo1Before = voice.lfo1Phase;
+  voice.lfo1Phase += phaseIncrement(P[kRowLfo1Rate] / fs * kNominalTick);
+  if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
+  voice.lfo1Elapsed += static_cast<float>(dt);
+  const double fade = std::min(1.0, voice.lfo1Elapsed / std::max(static_cast<double>(P[kRowLfo1Dly]), 0.001));
+  const int32_t lfo1Shape = static_cast<int32_t>(P[kRowLfo1Shp]);
+  const double lfo1 = (lfo1Shape >= kLfoSampleHold ? voice.lfo1Held : lfoWave(lfo1Shape, voice.lfo1Phase)) * fade;
+
+  // LFO2: free-running from its random start; Random draws lines between held values.
+  const uint32_t lfo2Before = voice.lfo2Phase;
+  voice.lfo2Phase += phaseIncrement(P[kRowLfo2Rate] / fs * kNominalTick);
+  if (voice.lfo2Phase < lfo2Before) {
+    voice.lfo2Prev = voice.lfo2Held;
+    voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
+  }
+  const int32_t lfo2Shape = static_cast<int32_t>(P[kRowLfo2Shp]);
+  double lfo2;
+  if (lfo2Shape == kLfoSampleHold) {
+    lfo2 = voice.lfo2Held;
+  } else if (lfo2Shape == kLfoRandom) {
+    lfo2 = voice.lfo2Prev + voice.lfo2Phase / kTwoPow32 * (voice.lfo2Held - voice.lfo2Prev);
+  } else {
+    lfo2 = lfoWave(lfo2Shape, voice.lfo2Phase);
+  }
+
+  if (voice.glideCents != 0.0f) {
+    const double glide = P[kRowGlide];
+    const double tau = glide > 0.002 ? 0.4 * glide : 0.0008;
+    voice.glideCents = static_cast<float>(voice.glideCents * std::exp(-dt / tau));
+    if (std::fabs(voice.glideCents) < 0.5f) voice.glideCents = 0.0f;
+  }
+
+  const double bendRange = play.bend < 0.0f ? P[kRowBdn] : P[kRowBup];
+  LayerModulation mod;
+  mod.pitchCents = voice.glideCents + play.bend * bendRange * 100.0 +
+                   (P[kRowLfo1Mw] * play.modWheel + P[kRowLfo1Pit] + P[kRowAtPit] * play.pressure) * lfo1 +
+                   voice.driftCents;
+  const double filterMod = P[kRowLfo1Flt] * lfo1 + P[kRowLfo2Flt] * lfo2 + P[kRowMwFlt] * play.modWheel +
+                           P[kRowAtFlt] * play.pressure;
+  mod.levelMod = static_cast<double>(play.expression) * P[kRowVol] * P[kRowVol] * play.volumeCc;
+  mod.ampMod = (1.0 - P[kRowLfo1Amp] * 0.5 * (1.0 - lfo1)) * (1.0 - P[kRowLfo2Amp] * 0.5 * (1.0 - lfo2)) *
+               (1.0 - (1.0 - play.pressure) * P[kRowAtAmp]);
+  mod.panMod = lfo2 * P[kRowLfo2Pan] + play.ccPan;
+  mod.lfo2 = lfo2;
+
+  double vector[4] = {1.0, 1.0, 1.0, 1.0};
+  if (P[kRowVecOn] >= 0.5f) vectorGains(play.vectorPhase, P[kRowVecX], P[kRowVecY], P[kRowVecLd], vector);
+
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    SampleSlot& sampleSlot = voice.sampleSlots[layer];
+    SynthSlot& synthSlot = voice.synthSlots[layer];
+    if (!sampleSlot.active && !synthSlot.active) continue;
+    mod.vectorGain = layer < 4 ? vector[layer] : 1.0;
+
+    if (sampleSlot.active) {
+      const int type = static_cast<int>(P[layerRow(layer, kLayerFt)]);
+      if (type > kFilterTypeOff) {
+        const double semis = cutoffSemitones(P, layerRow(layer, kLayerCut), layerRow(layer, kLayerFenv),
+                                             layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
+                                             sampleSlot.filterEnv.level, voice.note, voice.velocity, filterMod);
+        sampleSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(cutoffIndex(semis))],
+                                                   P[layerRow(layer, kLayerRes)], type);
+      } else {
+        sampleSlot.filter.enabled = false;
+      }
+      tickSampleSlot(sampleSlot, slotContext(voice, layer, false), mod);
+    }
+    if (synthSlot.active) {
+      const int type = static_cast<int>(P[synthRow(layer, kSynthFt)]);
+      if (type > kFilterTypeOff) {
+        const double semis = cutoffSemitones(P, synthRow(layer, kSynthCut), synthRow(layer, kSynthFenv),
+                                             synthRow(layer, kSynthFkey), synthRow(layer, kSynthFvel),
+                                             synthSlot.modEnv.level, voice.note, voice.velocity, filterMod);
+        synthSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(cutoffIndex(semis))],
+                                                  P[synthRow(layer, kSynthRes)], type);
+      } else {
+        synthSlot.filter.enabled = false;
+      }
+      tickSynthSlot(synthSlot, slotContext(voice, layer, true), mod);
+    }
+  }
+}
+
+void QzEngine::renderVoice(int v, int32_t* busL, int32_t* busR, int frames) {
+  Voice& voice = voices[v];
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (voice.sampleSlots[layer].active)
+      renderSampleSlot(voice.sampleSlots[layer], slotContext(voice, layer, false), busL, busR, frames);
+    if (voice.synthSlots[layer].active)
+      renderSynthSlot(voice.synthSlots[layer], slotContext(voice, layer, true), busL, busR, frames);
+  }
+  // The voice ends at the end of the tick in which its last slot ended.
+  if (!anySlotActive(voice)) voice.active = false;
+}
+
+}  // namespace velkor
