@@ -9,18 +9,18 @@
 namespace velkor {
 namespace {
 
-ParamInfo makeRow(const ParamRowSpec& spec, std::string_view keyPrefix,
+ParamInfo makeRow(const ParamRowDef& def, std::string_view keyPrefix,
                   std::string_view namePrefix) {
   ParamInfo row;
-  row.key.append(keyPrefix).append(spec.key);
-  row.name.append(namePrefix).append(spec.name);
-  row.label = spec.label;
-  row.kind = spec.kind;
-  row.min = spec.min;
-  row.max = spec.max;
-  row.defaultValue = spec.defaultValue;
-  row.items.assign(spec.items.begin(), spec.items.end());
-  row.unit = spec.unit;
+  row.key.append(keyPrefix).append(def.key);
+  row.name.append(namePrefix).append(def.name);
+  row.label = def.label;
+  row.kind = def.kind;
+  row.min = def.min;
+  row.max = def.max;
+  row.defaultValue = def.defaultValue;
+  row.items.assign(def.items.begin(), def.items.end());
+  row.unit = def.unit;
   return row;
 }
 
@@ -41,12 +41,12 @@ const ParamRegistry& ParamRegistry::instance() {
 
 ParamRegistry::ParamRegistry() {
   rows_.reserve(kParamCount);
-  for (const ParamRowSpec& spec : kGlobalRowSpecs) rows_.push_back(makeRow(spec, "", ""));
+  for (const ParamRowDef& def : kGlobalRows) rows_.push_back(makeRow(def, "", ""));
   for (int layer = 1; layer <= kLayerCount; ++layer) {
     const std::string keyPrefix = {'l', static_cast<char>('0' + layer)};
     const std::string namePrefix = std::string("Layer ").append(1, keyPrefix[1]).append(" ");
-    for (const ParamRowSpec& spec : kLayerRowSpecs) {
-      rows_.push_back(makeRow(spec, keyPrefix, namePrefix));
+    for (const ParamRowDef& def : kLayerRows) {
+      rows_.push_back(makeRow(def, keyPrefix, namePrefix));
     }
     // Layer 1 is the one that sounds in a fresh program.
     if (layer == 1) rows_[layerRow(0, kLayerOn)].defaultValue = 1.0f;
@@ -54,11 +54,11 @@ ParamRegistry::ParamRegistry() {
   for (int layer = 1; layer <= kLayerCount; ++layer) {
     const std::string keyPrefix = {'l', static_cast<char>('0' + layer), 's'};
     const std::string namePrefix = std::string("Layer ").append(1, keyPrefix[1]).append(" Synth ");
-    for (const ParamRowSpec& spec : kSynthRowSpecs) {
-      rows_.push_back(makeRow(spec, keyPrefix, namePrefix));
+    for (const ParamRowDef& def : kSynthRows) {
+      rows_.push_back(makeRow(def, keyPrefix, namePrefix));
     }
   }
-  for (const ParamRowSpec& spec : kFxRowSpecs) rows_.push_back(makeRow(spec, "", ""));
+  for (const ParamRowDef& def : kFxRows) rows_.push_back(makeRow(def, "", ""));
 }
 
 const ParamInfo& ParamRegistry::info(int index) const {

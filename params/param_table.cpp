@@ -41,7 +41,7 @@ constexpr std::string_view kReverbTypes[] = {"Off",     "Room",    "Hall",
 }  // namespace
 
 // clang-format off
-const std::array<ParamRowSpec, kLayerBlockBase> kGlobalRowSpecs = {{
+const std::array<ParamRowDef, kLayerBlockBase> kGlobalRows = {{
     // key         name                   label      kind   min     max   default items            unit
     {"vol",      "Volume",              "VOLUME",  kLin,  0,      1,    0.78f, kNoItems,        ""},
     {"poly",     "Voice Mode",          "MODE",    kList, 0,      2,    0,     kVoiceModes,     ""},
@@ -82,7 +82,7 @@ const std::array<ParamRowSpec, kLayerBlockBase> kGlobalRowSpecs = {{
 }};
 
 // One layer block; the "on" default (0 here) is 1 for layer 1, set when the registry is built.
-const std::array<ParamRowSpec, kLayerBlockSize> kLayerRowSpecs = {{
+const std::array<ParamRowDef, kLayerBlockSize> kLayerRows = {{
     {"on",   "On",              "ON",       kList, 0,      1,     0,      kOffOn,        ""},
     {"km",   "Keymap",          "KEYMAP",   kInt,  0,      511,   0,      kNoItems,      ""},
     {"lev",  "Level",           "LEVEL",    kLin,  0,      1,     0.8f,   kNoItems,      "%"},
@@ -119,7 +119,7 @@ const std::array<ParamRowSpec, kLayerBlockSize> kLayerRowSpecs = {{
 }};
 
 // One synthesis block: the layer's synthesis voice, used when its Source is "Synth".
-const std::array<ParamRowSpec, kSynthBlockSize> kSynthRowSpecs = {{
+const std::array<ParamRowDef, kSynthBlockSize> kSynthRows = {{
     {"type",  "Type",               "TYPE",    kList, 0,      2,     0,      kSynthTypes,  ""},
     {"o1w",   "Osc1 Wave",          "OSC1",    kList, 0,      6,     0,      kOscWaves,    ""},
     {"o1pw",  "Osc1 PW / Detune",   "PW/DET",  kLin,  0,      1,     0.5f,   kNoItems,     "%"},
@@ -164,7 +164,7 @@ const std::array<ParamRowSpec, kSynthBlockSize> kSynthRowSpecs = {{
     {"fr",    "Filter/Mod Release", "RELEASE", kExp,  0.005f, 20,    0.4f,   kNoItems,     "s"},
 }};
 
-const std::array<ParamRowSpec, kFxParamCount> kFxRowSpecs = {{
+const std::array<ParamRowDef, kFxParamCount> kFxRows = {{
     {"fx1t",  "FX1 Type",           "TYPE",   kList, 0,     10,    0,     kFx1Types,    ""},
     {"fx1a",  "FX1 Rate/Drive",     "RATE",   kLin,  0,     1,     0.3f,  kNoItems,     "%"},
     {"fx1b",  "FX1 Depth/Tone",     "DEPTH",  kLin,  0,     1,     0.5f,  kNoItems,     "%"},

@@ -10,7 +10,7 @@
 
 namespace velkor {
 
-struct ParamRowSpec {
+struct ParamRowDef {
   std::string_view key;   // whole key, or the suffix after "lN" / "lNs" in the layer blocks
   std::string_view name;  // whole name, or the suffix after "Layer N " / "Layer N Synth "
   std::string_view label;
@@ -22,9 +22,9 @@ struct ParamRowSpec {
   std::string_view unit;
 };
 
-extern const std::array<ParamRowSpec, kLayerBlockBase> kGlobalRowSpecs;
-extern const std::array<ParamRowSpec, kLayerBlockSize> kLayerRowSpecs;
-extern const std::array<ParamRowSpec, kSynthBlockSize> kSynthRowSpecs;
-extern const std::array<ParamRowSpec, kFxParamCount> kFxRowSpecs;
+extern const std::array<ParamRowDef, kLayerBlockBase> kGlobalRows;
+extern const std::array<ParamRowDef, kLayerBlockSize> kLayerRows;
+extern const std::array<ParamRowDef, kSynthBlockSize> kSynthRows;
+extern const std::array<ParamRowDef, kFxParamCount> kFxRows;
 
 }  // namespace velkor
