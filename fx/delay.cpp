@@ -33,6 +33,7 @@ double delayTimeSeconds(float freeTime, int sync, double tempoBpm) {
 }
 
 void Delay::prepare(double sampleRate) {
+  buildLookupTables();  // the LFOs read the shared sine table
   sampleRate_ = sampleRate;
   lineL_.allocate(static_cast<int64_t>(kLineSeconds * sampleRate));
   lineR_.allocate(static_cast<int64_t>(kLineSeconds * sampleRate));

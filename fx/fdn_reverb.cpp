@@ -63,6 +63,7 @@ double reverbLengthScale(int type, double size) {
 }
 
 void FdnReverb::prepare(double sampleRate) {
+  buildLookupTables();  // the LFOs read the shared sine table
   sampleRate_ = sampleRate;
   predelay_.allocate(static_cast<int64_t>(kPredelaySeconds * sampleRate));
   early_.allocate(static_cast<int64_t>(kEarlySeconds * sampleRate));

@@ -26,6 +26,7 @@ int64_t toFixed16(double samples) { return std::llround(samples * 65536.0); }
 }  // namespace
 
 void Fx1::prepare(double sampleRate) {
+  buildLookupTables();  // the LFOs read the shared sine table
   sampleRate_ = sampleRate;
   lineA_.allocate(static_cast<int64_t>(0.06 * sampleRate));
   lineB_.allocate(static_cast<int64_t>(0.06 * sampleRate));

@@ -15,7 +15,9 @@ constexpr int32_t kSoftClipLimit = 0xC00000;
 constexpr q23 softClip(int64_t x) {
   const int64_t v = x < -kSoftClipLimit ? -kSoftClipLimit : (x > kSoftClipLimit ? kSoftClipLimit : x);
   const int64_t cube = (((v * v) >> 23) * v) >> 23;
-  return static_cast<q23>(v - (cube * 4) / 27);
+  const int64_t y = v - (cube * 4) / 27;
+  // The truncating shifts can land one step above full scale just below the knee.
+  return static_cast<q23>(y > kQ23One ? kQ23One : (y < -kQ23One ? -kQ23One : y));
 }
 
 }  // namespace velkor
