@@ -1,6 +1,7 @@
 // The sample-layer slot of a voice: plays a ROM keymap sample or a layer's WAV through the
-// 16-tap interpolator, the layer filter and the amplitude envelope. The voice code calls the
-// three hooks below: at note start, once per control tick and per tick of samples.
+// 16-tap interpolator, the layer filter and the amplitude envelope, with an optional second
+// "Stereo Double" tap. The voice code calls the three hooks below: at note start, once per
+// control tick and per tick of samples.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +10,37 @@
 #include "engine/slot_context.h"
 #include "engine/svf.h"
 #include "fx/fixed_point.h"
+#include "rom/sound_rom.h"
 
 namespace velkor {
 
+// One playback read head over one copy of the sample. Positions are in samples of that copy.
+struct SampleTap {
+  const int16_t* data = nullptr;
+  uint32_t start = 0;
+  uint32_t loopStart = 0;
+  uint32_t end = 0;            // one past the last sample read
+  uint32_t xfadeStart = 0;     // 0 = no loop crossfade
+  float xfadeInverse = 0.0f;   // 1 / crossfade length
+  bool looping = false;
+  bool done = true;
+  uint64_t position = 0;       // 32.32
+  uint64_t step = 0;           // 32.32
+};
+
 struct SampleSlot {
   bool active = false;
+  int32_t level = 0;       // copy read: 0 full, 1 half, 2 quarter rate
+  SampleHeader header;     // the ROM header played, or one built for the WAV
+  uint64_t baseStep = 0;   // 32.32: plays the copy at its recorded pitch
+  SampleTap taps[2];       // tap 0 the main playback, tap 1 the Double copy
   Envelope ampEnv;
   Envelope filterEnv;
-  SvfCoefficients filter;  // written by updateVoice before each tick hook
   int32_t delayCounter = 0;
+  q15 gainL[2] = {0, 0};
+  q15 gainR[2] = {0, 0};
+  SvfCoefficients filter;  // written by updateVoice before each tick hook
+  SvfState filterState[2][2];  // per tap, first and second stage
   q15 velocityGain = 0;
 };
 
@@ -31,5 +54,15 @@ void tickSampleSlot(SampleSlot& slot, const SlotContext& ctx, const LayerModulat
 // Renders frames internal samples, adding to busL/busR (already offset to the tick start);
 // clears active when the slot has ended.
 void renderSampleSlot(SampleSlot& slot, const SlotContext& ctx, int32_t* busL, int32_t* busR, int frames);
+
+// The 16-tap sum (Q14 taps on 16-bit samples) at a position by the boundary path: reads
+// before the start count 0, reads past the end wrap into the loop (or count 0 when not
+// looping), and reads inside the crossfade zone are faded into the material one loop length
+// earlier. Inside the sample, away from the loop end, it equals the plain kernel.
+int32_t readTapBoundary(const SampleTap& tap, uint64_t position);
+
+// The copy read (0 full, 1 half, 2 quarter rate) for the fastest read ratio the note can
+// reach at full rate, the loop length and the sample length (full-rate frames).
+int32_t chooseCopyLevel(double worst, int64_t loopLength, int64_t length);
 
 }  // namespace velkor

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "library/wav_import.h"
 #include "params/number_text.h"
 #include "params/param_registry.h"
 
@@ -153,9 +154,8 @@ void programFromText(ProgramRecord& program, std::string_view text, std::string_
 
     if (const int layer = wavKeyLayer(key); layer >= 0) {
       program.wavPaths[layer] = value;
-      // Loading the file goes through the WAV cache; until that is wired in the layer has
-      // its path but no loaded sample, exactly as when the file cannot be loaded.
-      program.wavHandles[layer] = nullptr;
+      // Through the WAV cache; a file that does not load leaves the path with a null handle.
+      program.wavHandles[layer] = loadWav(program.wavPaths[layer]);
       continue;
     }
 
