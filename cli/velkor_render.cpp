@@ -1,0 +1,269 @@
+// velkor-render: plays a Standard MIDI File through the engine into a WAV file, block by
+// block as a host would, and prints the duration, the peak level and the render speed.
+// Any failure prints one line on stderr, leaves no output file and exits with status 2.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/midi_file.h"
+#include "engine/engine_options.h"
+#include "engine/qz_engine.h"
+#include "library/program_library.h"
+#include "library/program_record.h"
+
+namespace velkor {
+namespace {
+
+constexpr int kExitFailure = 2;
+
+const char kUsage[] =
+    "usage: velkor-render [--rate HZ] [--block N] [--oversample 1|2] [--polyphony N]\n"
+    "                     [--program INDEX|NAME] [--preset FILE.qzp] [--tail SECONDS]\n"
+    "                     [--format float|int24] IN.mid OUT.wav\n";
+
+struct Settings {
+  int rate = 44100;
+  int block = 512;
+  int oversample = 2;
+  int polyphony = 64;
+  std::optional<std::string> program;
+  std::optional<std::string> preset;
+  double tail = 2.0;
+  bool floatFormat = false;
+  std::string input;
+  std::string output;
+};
+
+struct Failure {
+  std::string message;
+};
+
+// A whole decimal integer in [lo, hi].
+int parseInt(const std::string& option, const std::string& text, int lo, int hi) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < lo || v > hi) {
+    throw Failure{option + " needs a whole number from " + std::to_string(lo) + " to " +
+                  std::to_string(hi) + ", not \"" + text + "\""};
+  }
+  return static_cast<int>(v);
+}
+
+Settings parseArguments(int argc, char** argv) {
+  Settings s;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      if (i + 1 >= argc) throw Failure{arg + " needs a value"};
+      const std::string value = argv[++i];
+      if (arg == "--rate") {
+        s.rate = parseInt(arg, value, 22050, 192000);
+      } else if (arg == "--block") {
+        s.block = parseInt(arg, value, 1, 8192);
+      } else if (arg == "--oversample") {
+        s.oversample = parseInt(arg, value, 1, 2);
+      } else if (arg == "--polyphony") {
+        s.polyphony = parseInt(arg, value, 8, kVoiceCount);
+      } else if (arg == "--program") {
+        s.program = value;
+      } else if (arg == "--preset") {
+        s.preset = value;
+      } else if (arg == "--tail") {
+        char* end = nullptr;
+        s.tail = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(s.tail >= 0.0 && s.tail <= 60.0)) {
+          throw Failure{"--tail needs a number of seconds from 0 to 60, not \"" + value + "\""};
+        }
+      } else if (arg == "--format") {
+        if (value != "float" && value != "int24") throw Failure{"--format is float or int24, not \"" + value + "\""};
+        s.floatFormat = value == "float";
+      } else {
+        throw Failure{"unknown option " + arg};
+      }
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) throw Failure{"expected IN.mid and OUT.wav"};
+  if (s.program && s.preset) throw Failure{"--program and --preset exclude each other"};
+  s.input = positional[0];
+  s.output = positional[1];
+  return s;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+MidiFile loadMidi(const std::string& path) {
+  const std::optional<std::string> bytes = readFile(path);
+  if (!bytes) throw Failure{"cannot read " + path};
+  MidiFile file;
+  std::string error;
+  if (!parseMidiFile(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), file, error)) {
+    throw Failure{path + ": " + error};
+  }
+  return file;
+}
+
+void chooseProgram(QzEngine& engine, const Settings& s) {
+  if (s.preset) {
+    const std::optional<std::string> text = readFile(*s.preset);
+    if (!text) throw Failure{"cannot read preset " + *s.preset};
+    ProgramRecord record;
+    initProgram(record);
+    programFromText(record, *text, "");
+    engine.replaceProgram(record);
+    return;
+  }
+  if (!s.program) return;  // library program 0, selected by the engine
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  const std::string& wanted = *s.program;
+  char* end = nullptr;
+  const long index = std::strtol(wanted.c_str(), &end, 10);
+  if (!wanted.empty() && *end == '\0') {
+    if (index < 0 || index >= library.count()) {
+      throw Failure{"program index " + wanted + " is outside 0…" + std::to_string(library.count() - 1)};
+    }
+    engine.selectProgram(static_cast<int>(index));
+    return;
+  }
+  for (int i = 0; i < library.count(); ++i) {
+    if (library.name(i) == wanted) {
+      engine.selectProgram(i);
+      return;
+    }
+  }
+  throw Failure{"no program named \"" + wanted + "\""};
+}
+
+// Writes to a temporary file beside the output and renames it into place on success, so a
+// failure never leaves a partial OUT.wav behind.
+class WavOutput {
+ public:
+  WavOutput(const std::string& path, int rate, bool floatFormat)
+      : path_(path), temporary_(path + ".partial") {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | (floatFormat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
+    file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
+    if (file_ == nullptr) throw Failure{"cannot write " + path + ": " + sf_strerror(nullptr)};
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  }
+  ~WavOutput() {
+    if (file_ != nullptr) sf_close(file_);
+    if (!committed_) std::remove(temporary_.c_str());
+  }
+  WavOutput(const WavOutput&) = delete;
+  WavOutput& operator=(const WavOutput&) = delete;
+
+  void write(const float* interleaved, int frames) {
+    if (sf_writef_float(file_, interleaved, frames) != frames) {
+      throw Failure{"cannot write " + path_ + ": " + sf_strerror(file_)};
+    }
+  }
+
+  void commit() {
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0) throw Failure{"cannot write " + path_};
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      throw Failure{"cannot write " + path_ + " (rename failed)"};
+    }
+    committed_ = true;
+  }
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  SNDFILE* file_ = nullptr;
+  bool committed_ = false;
+};
+
+int run(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const Settings s = parseArguments(argc, argv);
+  const MidiFile midi = loadMidi(s.input);
+
+  engineOptions().oversample = s.oversample;
+  engineOptions().polyphony = s.polyphony;
+  auto engine = std::make_unique<QzEngine>();
+  engine->applyOptions();
+  engine->updateSampleRate(s.rate);
+  chooseProgram(*engine, s);
+
+  WavOutput wav(s.output, s.rate, s.floatFormat);
+  const int64_t totalFrames = static_cast<int64_t>(std::ceil((midi.lengthSeconds + s.tail) * s.rate));
+  std::vector<float> left(static_cast<size_t>(s.block));
+  std::vector<float> right(static_cast<size_t>(s.block));
+  std::vector<float> interleaved(2 * static_cast<size_t>(s.block));
+  std::vector<MidiEvent> events;
+  size_t next = 0;
+  float peak = 0.0f;
+  const auto started = std::chrono::steady_clock::now();
+  for (int64_t start = 0; start < totalFrames; start += s.block) {
+    const int frames = static_cast<int>(std::min<int64_t>(s.block, totalFrames - start));
+    events.clear();
+    while (next < midi.messages.size()) {
+      const TimedMidiMessage& m = midi.messages[next];
+      const int64_t at = std::llround(m.seconds * s.rate);
+      if (at >= start + frames) break;
+      events.push_back({static_cast<int32_t>(std::max<int64_t>(at - start, 0)), m.status, m.data1, m.data2});
+      ++next;
+    }
+    const double tempo = midi.tempoAt(static_cast<double>(start) / s.rate);
+    engine->processBlock(left.data(), right.data(), frames, events.data(),
+                         static_cast<int>(events.size()), tempo);
+    for (int i = 0; i < frames; ++i) {
+      interleaved[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
+      interleaved[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
+      peak = std::max({peak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
+    }
+    wav.write(interleaved.data(), frames);
+  }
+  wav.commit();
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double duration = static_cast<double>(totalFrames) / s.rate;
+  const double peakDb = peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY;
+  std::printf("%s: %.2f s, peak %.1f dBFS, %.1fx real time\n", s.output.c_str(), duration, peakDb,
+              elapsed > 0.0 ? duration / elapsed : 0.0);
+  return 0;
+}
+
+}  // namespace
+}  // namespace velkor
+
+int main(int argc, char** argv) {
+  try {
+    return velkor::run(argc, argv);
+  } catch (const velkor::Failure& failure) {
+    std::fprintf(stderr, "velkor-render: %s\n", failure.message.c_str());
+    if (failure.message.rfind("expected", 0) == 0 || failure.message.rfind("unknown", 0) == 0) {
+      std::fputs(velkor::kUsage, stderr);
+    }
+    return velkor::kExitFailure;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velkor-render: %s\n", e.what());
+    return velkor::kExitFailure;
+  }
+}
