@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <thread>
 
 #include "rom/sound_rom.h"
@@ -137,7 +138,7 @@ std::vector<WaveSpectrum> classicSpectra() {
   return list;
 }
 
-std::vector<WaveSpectrum> romSpectra(const std::vector<SingleCycleWave>& waves) {
+std::vector<WaveSpectrum> romSpectra(std::span<const SingleCycleWave> waves) {
   std::vector<WaveSpectrum> list;
   list.reserve(waves.size());
   for (const SingleCycleWave& wave : waves) {
@@ -234,7 +235,15 @@ void WaveTableSet::buildIfNeeded() {
   int expected = kEmpty;
   if (state_.compare_exchange_strong(expected, kBuilding, std::memory_order_acq_rel)) {
     buildLookupTables();
-    build(classicSpectra());
+    std::vector<WaveSpectrum> spectra = classicSpectra();
+    const SoundRom& rom = SoundRom::instance();
+    if (rom.isLoaded()) {
+      // Only as many ROM waves as fit under the cap are converted.
+      std::span<const SingleCycleWave> waves = rom.waves();
+      waves = waves.first(std::min(waves.size(), kMaxWaves - spectra.size()));
+      for (WaveSpectrum& s : romSpectra(waves)) spectra.push_back(std::move(s));
+    }
+    build(spectra);
     return;
   }
   // Another thread is building: the tables must be complete before anyone reads them.

@@ -5,12 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-namespace velkor {
+#include "rom/sound_rom.h"
 
-struct SingleCycleWave;
+namespace velkor {
 
 constexpr int kWaveTableSize = 2048;                 // samples per cycle
 constexpr int kWaveTableStride = kWaveTableSize + 1;  // plus the guard sample (= element 0)
@@ -38,7 +39,7 @@ std::vector<WaveSpectrum> classicSpectra();
 
 // The spectra of the sound ROM's waves: the ROM's amplitudes and its phases + π/2 (the ROM
 // stores cosine phases; the rendering uses the sine form).
-std::vector<WaveSpectrum> romSpectra(const std::vector<SingleCycleWave>& waves);
+std::vector<WaveSpectrum> romSpectra(std::span<const SingleCycleWave> waves);
 
 // Renders levels 0…10 of one spectrum into out (11 · 2049 samples), scaled so that level 0
 // peaks at ±30000; scratch needs 2 · 2048 doubles.
@@ -49,8 +50,8 @@ class WaveTableSet {
   // The one process-wide set, created empty under a one-time guard.
   static WaveTableSet& instance();
 
-  // Builds the lookup tables and the wave list (classic waves, then the loaded ROM's waves)
-  // the first time it is called. Exactly one thread builds; a caller that arrives meanwhile
+  // Builds the lookup tables and the wave list (classic waves, then the loaded ROM's waves,
+  // up to 128 in all) the first time it is called; call it after the ROM has loaded. Exactly one thread builds; a caller that arrives meanwhile
   // waits until the set is complete.
   void buildIfNeeded();
 
