@@ -158,7 +158,8 @@ TEST(WavetableBuild, LevelsEqualTheSineSumOfTheirHarmonics) {
     wave.amplitudes.push_back(static_cast<float>(1.0 / (1 + (h * 7) % 5)));
     wave.phases.push_back(static_cast<float>(std::fmod(h * 2.3, 2 * kPi) - kPi));
   }
-  const WaveSpectrum spectrum = romSpectra({wave})[0];
+  const std::vector<SingleCycleWave> rom{wave};
+  const WaveSpectrum spectrum = romSpectra(rom)[0];
   std::vector<int16_t> levels(kWaveMipLevels * kWaveTableStride);
   std::vector<double> scratch(2 * kWaveTableSize);
   renderWaveLevels(spectrum, levels.data(), scratch.data());
