@@ -11,6 +11,16 @@
 namespace velkor {
 namespace {
 
+uint64_t load64be(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Longest code word: 23 ones, the 0 and 30 low bits (the escape takes 48).
+constexpr uint64_t kMaxCodeWordBits = 54;
+
 struct BitCursor {
   const uint8_t* code;
   uint64_t pos;        // next bit
@@ -87,6 +97,48 @@ void decodeBlock(BitCursor& bits, History& history, int k, int16_t* out, size_t 
   history.s3 = s3;
 }
 
+// A whole block from a 64-bit register buffer topped up before every sample, for blocks whose
+// longest possible code ends well before the end of the code (no end checks inside).
+template <int Order, bool SixteenBit>
+void decodeBlockBuffered(BitCursor& bits, History& history, int k, int16_t* out, size_t n) {
+  const uint8_t* ptr = bits.code + (bits.pos >> 3);
+  uint64_t buffer = load64be(ptr) << (bits.pos & 7);
+  uint64_t count = 56 - (bits.pos & 7);
+  ptr += 7;
+  uint32_t s1 = history.s1, s2 = history.s2, s3 = history.s3;
+  for (size_t i = 0; i < n; ++i) {
+    // Top up to 56–63 bits: the bytes that fit whole are added, the pointer steps over them.
+    buffer |= load64be(ptr) >> count;
+    ptr += (63 - count) >> 3;
+    count |= 56;
+    const uint32_t ones = static_cast<uint32_t>(std::countl_one(buffer));
+    const uint32_t unary = std::min<uint32_t>(ones, kPredictiveEscapeOnes - 1);
+    const uint32_t low = static_cast<uint32_t>(((buffer << (unary + 1)) >> (63 - k)) >> 1);
+    const uint32_t raw = static_cast<uint32_t>((buffer << kPredictiveEscapeOnes) >> 40);
+    const bool escape = ones >= kPredictiveEscapeOnes;
+    const uint32_t used = escape ? 2 * kPredictiveEscapeOnes : unary + 1 + static_cast<uint32_t>(k);
+    const uint32_t q = escape ? raw : (unary << k) | low;
+    buffer <<= used;
+    count -= used;
+    const uint32_t residual = (q >> 1) ^ (0u - (q & 1u));
+    uint32_t prediction = 0;
+    if constexpr (Order == 1) prediction = s1;
+    if constexpr (Order == 2) prediction = 2 * s1 - s2;
+    if constexpr (Order == 3) prediction = 3 * s1 - 3 * s2 + s3;
+    const uint32_t v = residual + prediction;
+    const int64_t scaled = SixteenBit ? int64_t{static_cast<int32_t>(v)}
+                                      : int64_t{static_cast<int32_t>(v)} * 16;
+    out[i] = static_cast<int16_t>(std::clamp<int64_t>(scaled, -32768, 32767));
+    s3 = s2;
+    s2 = s1;
+    s1 = v;
+  }
+  history.s1 = s1;
+  history.s2 = s2;
+  history.s3 = s3;
+  bits.pos = static_cast<uint64_t>(ptr - bits.code) * 8 - count;
+}
+
 template <bool SixteenBit>
 void decodeBank(BitCursor& bits, int16_t* out, size_t count) {
   History history;
@@ -106,6 +158,13 @@ void decodeBank(BitCursor& bits, int16_t* out, size_t count) {
     if (k == kPredictiveSilentK) {
       std::fill(block, block + n, int16_t{0});
       history = History{};
+    } else if (bits.hasFast && (bits.pos + n * kMaxCodeWordBits) / 8 + 16 <= bits.totalBits / 8) {
+      switch (order) {
+        case 0: decodeBlockBuffered<0, SixteenBit>(bits, history, k, block, n); break;
+        case 1: decodeBlockBuffered<1, SixteenBit>(bits, history, k, block, n); break;
+        case 2: decodeBlockBuffered<2, SixteenBit>(bits, history, k, block, n); break;
+        default: decodeBlockBuffered<3, SixteenBit>(bits, history, k, block, n); break;
+      }
     } else {
       switch (order) {
         case 0: decodeBlock<0, SixteenBit>(bits, history, k, block, n); break;

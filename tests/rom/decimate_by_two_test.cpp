@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "rom/decimate_by_two.h"
 #include "rom/sound_rom.h"
 
 namespace velkor {
@@ -40,9 +41,9 @@ TEST(DecimateByTwo, OutputHasHalfTheSamples) {
   EXPECT_EQ(decimateByTwo(three), (std::vector<int16_t>{static_cast<int16_t>((100 * 32768 + 200 * 20489) >> 16)}));
 }
 
-TEST(DecimateByTwo, MatchesFullSumOnAnyInput) {
+TEST(DecimateByTwo, SimdAndPortableMatchFullSumOnAnyInput) {
   std::mt19937 random(5);
-  for (size_t length : {2, 17, 31, 32, 33, 34, 47, 64, 65, 999, 4096}) {
+  for (size_t length : {2, 17, 31, 32, 33, 34, 47, 48, 49, 64, 65, 999, 4096, 4128, 4129, 10001}) {
     std::vector<int16_t> noise(length), extreme(length), alternating(length);
     for (size_t i = 0; i < length; ++i) {
       noise[i] = static_cast<int16_t>(random());
@@ -51,8 +52,10 @@ TEST(DecimateByTwo, MatchesFullSumOnAnyInput) {
       const int phase = static_cast<int>(i % 4);
       alternating[i] = phase == 0 ? 32767 : phase == 2 ? -32768 : (i % 8 < 4 ? 32767 : -32768);
     }
-    for (const auto* x : {&noise, &extreme, &alternating})
+    for (const auto* x : {&noise, &extreme, &alternating}) {
       ASSERT_EQ(decimateByTwo(*x), referenceDecimate(*x)) << "length " << length;
+      ASSERT_EQ(decimateByTwoPortable(*x), referenceDecimate(*x)) << "length " << length;
+    }
   }
 }
 
