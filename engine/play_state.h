@@ -25,6 +25,14 @@ struct PlayState {
   uint32_t vectorPhase = 0;
   float lastNote = 60.0f;   // the note most recently started: the glide origin
   LayerEnvelopeCoefficients envelopes[kLayerCount];
+  // Per block: each layer's cutoff as semitones above 8.1758 Hz, 12·log2(cut / 8.1758), for
+  // the sample filter and the synthesis filter.
+  double sampleCutoffSemitones[kLayerCount] = {};
+  double synthCutoffSemitones[kLayerCount] = {};
+  // The vector gains of layers 1–4 for vectorGainsPhase; valid until the next block.
+  double vectorGains[4] = {1.0, 1.0, 1.0, 1.0};
+  uint32_t vectorGainsPhase = 0;
+  bool vectorGainsValid = false;
 
   void clearMonoStack() { monoCount = 0; }
 

@@ -16,12 +16,15 @@ constexpr double kNominalTick = 16.0;  // the LFOs and the fade advance 16 sampl
 constexpr double kTwoPow32 = 4294967296.0;
 constexpr double kCutoffReference = 8.1758;  // Hz at cutoff index 0
 
-// Cutoff in semitones above 8.1758 Hz for one layer filter.
-double cutoffSemitones(const float* plain, int cutRow, int envRow, int keyRow, int velRow, q30 envLevel, int note,
-                       int velocity, double filterMod) {
-  return envLevel * (1.0 / kQ30One) * plain[envRow] + 12.0 * std::log2(plain[cutRow] / kCutoffReference) +
-         (note - 60) * static_cast<double>(plain[keyRow]) + (velocity / 127.0 - 0.5) * plain[velRow] * 2.0 +
-         filterMod;
+// Filter coefficients of one layer filter: the cutoff in semitones above 8.1758 Hz from the
+// block's base, the second envelope, key, velocity and the voice's filter modulation.
+SvfCoefficients layerFilter(const double* cutoffTable, double baseSemitones, const float* plain, int envRow,
+                            int keyRow, int velRow, int resRow, int type, q30 envLevel, int note, int velocity,
+                            double filterMod) {
+  const double semitones = envLevel * (1.0 / kQ30One) * plain[envRow] + baseSemitones +
+                           (note - 60) * static_cast<double>(plain[keyRow]) +
+                           (velocity / 127.0 - 0.5) * plain[velRow] * 2.0 + filterMod;
+  return svfCoefficientsForType(cutoffTable[cutoffIndex(semitones)], plain[resRow], type);
 }
 
 }  // namespace
@@ -45,6 +48,7 @@ SlotContext QzEngine::slotContext(const Voice& voice, int layer, bool synth) {
 
 void QzEngine::updateEnvelopeCoefficients() {
   const double fs = internalRate;
+  play.vectorGainsValid = false;
   for (int layer = 0; layer < kLayerCount; ++layer) {
     auto row = [&](int offset) { return static_cast<double>(plain[layerRow(layer, offset)]); };
     auto synth = [&](int offset) { return static_cast<double>(plain[synthRow(layer, offset)]); };
@@ -53,6 +57,8 @@ void QzEngine::updateEnvelopeCoefficients() {
     env.sampleFilter = envelopeCoefficients(row(kLayerFa), row(kLayerFd), row(kLayerFs), row(kLayerFr), fs, false);
     env.synthAmp = envelopeCoefficients(synth(kSynthAa), synth(kSynthAd), synth(kSynthAs), synth(kSynthAr), fs, true);
     env.synthMod = envelopeCoefficients(synth(kSynthFa), synth(kSynthFd), synth(kSynthFs), synth(kSynthFr), fs, false);
+    play.sampleCutoffSemitones[layer] = 12.0 * std::log2(row(kLayerCut) / kCutoffReference);
+    play.synthCutoffSemitones[layer] = 12.0 * std::log2(synth(kSynthCut) / kCutoffReference);
   }
 }
 
@@ -108,23 +114,27 @@ void QzEngine::updateVoice(int v) {
   mod.panMod = lfo2 * P[kRowLfo2Pan] + play.ccPan;
   mod.lfo2 = lfo2;
 
-  double vector[4] = {1.0, 1.0, 1.0, 1.0};
-  if (P[kRowVecOn] >= 0.5f) vectorGains(play.vectorPhase, P[kRowVecX], P[kRowVecY], P[kRowVecLd], vector);
+  // The vector gains are the same for every voice in a tick.
+  const bool vectorOn = P[kRowVecOn] >= 0.5f;
+  if (vectorOn && (!play.vectorGainsValid || play.vectorGainsPhase != play.vectorPhase)) {
+    vectorGains(play.vectorPhase, P[kRowVecX], P[kRowVecY], P[kRowVecLd], play.vectorGains);
+    play.vectorGainsPhase = play.vectorPhase;
+    play.vectorGainsValid = true;
+  }
 
   for (int layer = 0; layer < kLayerCount; ++layer) {
     SampleSlot& sampleSlot = voice.sampleSlots[layer];
     SynthSlot& synthSlot = voice.synthSlots[layer];
     if (!sampleSlot.active && !synthSlot.active) continue;
-    mod.vectorGain = layer < 4 ? vector[layer] : 1.0;
+    mod.vectorGain = vectorOn && layer < 4 ? play.vectorGains[layer] : 1.0;
 
     if (sampleSlot.active) {
       const int type = static_cast<int>(P[layerRow(layer, kLayerFt)]);
       if (type > kFilterTypeOff) {
-        const double semis = cutoffSemitones(P, layerRow(layer, kLayerCut), layerRow(layer, kLayerFenv),
-                                             layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
-                                             sampleSlot.filterEnv.level, voice.note, voice.velocity, filterMod);
-        sampleSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(cutoffIndex(semis))],
-                                                   P[layerRow(layer, kLayerRes)], type);
+        sampleSlot.filter = layerFilter(cutoffTable.data(), play.sampleCutoffSemitones[layer], P,
+                                        layerRow(layer, kLayerFenv), layerRow(layer, kLayerFkey),
+                                        layerRow(layer, kLayerFvel), layerRow(layer, kLayerRes), type,
+                                        sampleSlot.filterEnv.level, voice.note, voice.velocity, filterMod);
       } else {
         sampleSlot.filter.enabled = false;
       }
@@ -133,11 +143,10 @@ void QzEngine::updateVoice(int v) {
     if (synthSlot.active) {
       const int type = static_cast<int>(P[synthRow(layer, kSynthFt)]);
       if (type > kFilterTypeOff) {
-        const double semis = cutoffSemitones(P, synthRow(layer, kSynthCut), synthRow(layer, kSynthFenv),
-                                             synthRow(layer, kSynthFkey), synthRow(layer, kSynthFvel),
-                                             synthSlot.modEnv.level, voice.note, voice.velocity, filterMod);
-        synthSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(cutoffIndex(semis))],
-                                                  P[synthRow(layer, kSynthRes)], type);
+        synthSlot.filter = layerFilter(cutoffTable.data(), play.synthCutoffSemitones[layer], P,
+                                       synthRow(layer, kSynthFenv), synthRow(layer, kSynthFkey),
+                                       synthRow(layer, kSynthFvel), synthRow(layer, kSynthRes), type,
+                                       synthSlot.modEnv.level, voice.note, voice.velocity, filterMod);
       } else {
         synthSlot.filter.enabled = false;
       }
