@@ -215,7 +215,10 @@ int run(int argc, char** argv) {
   const int64_t totalFrames = static_cast<int64_t>(std::ceil((midi.lengthSeconds + s.tail) * s.rate));
   std::vector<float> left(static_cast<size_t>(s.block));
   std::vector<float> right(static_cast<size_t>(s.block));
-  std::vector<float> interleaved(2 * static_cast<size_t>(s.block));
+  // Output is gathered into chunks of at least kWriteFrames so tiny blocks write efficiently.
+  constexpr int kWriteFrames = 8192;
+  std::vector<float> interleaved;
+  interleaved.reserve(2 * static_cast<size_t>(kWriteFrames + s.block));
   std::vector<MidiEvent> events;
   size_t next = 0;
   float peak = 0.0f;
@@ -234,12 +237,18 @@ int run(int argc, char** argv) {
     engine->processBlock(left.data(), right.data(), frames, events.data(),
                          static_cast<int>(events.size()), tempo);
     for (int i = 0; i < frames; ++i) {
-      interleaved[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
-      interleaved[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
-      peak = std::max({peak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
+      const float l = left[static_cast<size_t>(i)];
+      const float r = right[static_cast<size_t>(i)];
+      interleaved.push_back(l);
+      interleaved.push_back(r);
+      peak = std::max({peak, std::fabs(l), std::fabs(r)});
     }
-    wav.write(interleaved.data(), frames);
+    if (interleaved.size() >= 2 * static_cast<size_t>(kWriteFrames)) {
+      wav.write(interleaved.data(), static_cast<int>(interleaved.size() / 2));
+      interleaved.clear();
+    }
   }
+  wav.write(interleaved.data(), static_cast<int>(interleaved.size() / 2));
   wav.commit();
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

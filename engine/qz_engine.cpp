@@ -10,6 +10,7 @@
 #include "engine/engine_options.h"
 #include "library/program_library.h"
 #include "params/param_registry.h"
+#include "rom/sound_rom.h"
 #include "synthdata/lookup_tables.h"
 #include "synthdata/wave_table_set.h"
 
@@ -22,12 +23,17 @@ constexpr double kTwoPow48 = 281474976710656.0;
 constexpr float kOutputScale = 1.0f / 8388608.0f;  // 2^-23: Q23 to float full scale
 constexpr float kMeterFall = 0.9f;                 // per block
 
-// Process-wide resources every engine reads, prepared once by the first engine.
+// Process-wide resources every engine reads, prepared once by the first engine: the
+// registry, the lookup tables, the built-in sound ROM (unless a ROM is already loaded) and the
+// wavetables, which take the ROM's waves. The options keep their defaults until the options
+// file is read here.
 void prepareSharedResources() {
   static std::once_flag once;
   std::call_once(once, [] {
     ParamRegistry::instance();
     buildLookupTables();
+    SoundRom& rom = SoundRom::instance();
+    if (!rom.isLoaded()) rom.loadBuiltIn();
     WaveTableSet::instance().buildIfNeeded();
   });
 }

@@ -75,6 +75,34 @@ TEST(EngineSchedulingTest, EventAtOffsetTakesEffectAtItsInternalSample) {
   }
 }
 
+// A note at host offset k sounds exactly like the same note at offset 0, k samples later:
+// the tick grid restarts at the note, so every sample up to the first tick the block end cuts
+// short is bit-identical, and nothing sounds before k.
+TEST(EngineSchedulingTest, NoteAtOffsetSoundsFromExactlyThatSample) {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const auto render = [&](int oversample, int offset, int frames) {
+    ProbedEngine probe(oversample);
+    const int src = layerRow(0, kLayerSrc);
+    probe.engine.setParamNormalized(layerRow(0, kLayerOn), 1.0f);
+    probe.engine.setParamNormalized(src, registry.toNormalized(src, 2.0f));  // synthesis layer
+    probe.render(frames, {noteOn(offset, 57)});
+    return probe.left;
+  };
+  constexpr int kFrames = 1024;
+  for (int oversample : {1, 2}) {
+    const std::vector<float> reference = render(oversample, 0, kFrames);
+    ASSERT_NE(reference[kFrames / 2], 0.0f) << "the test program must sound";
+    for (int k : {1, 5, 8, 16, 37, 300}) {
+      const std::vector<float> late = render(oversample, k, kFrames);
+      const int uncut = (kFrames * oversample - k * oversample) / kMaxTickSamples * kMaxTickSamples / oversample;
+      for (int t = 0; t < k; ++t) ASSERT_EQ(late[t], 0.0f) << "os " << oversample << " k " << k << " t " << t;
+      for (int t = 0; t < uncut; ++t) {
+        ASSERT_EQ(late[k + t], reference[t]) << "os " << oversample << " k " << k << " t " << t;
+      }
+    }
+  }
+}
+
 TEST(EngineSchedulingTest, SameOffsetEventsKeepArrayOrderAndLateEventsComeAfterTheLoop) {
   ProbedEngine probe(2);
   const std::vector<MidiEvent> events = {noteOn(10, 60), {10, 0xB0, 1, 64}, noteOn(10, 64),
