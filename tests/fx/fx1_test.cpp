@@ -71,6 +71,21 @@ TEST_F(Fx1Fixture, ModulationTypesWithMixZeroAndNoFeedbackPassTheDry) {
   }
 }
 
+TEST_F(Fx1Fixture, PhaserStaysStableWhenItsSweepReachesPastNyquist) {
+  // At 22.05 kHz a six-octave sweep asks for 180 · 64 = 11520 Hz, above Nyquist; the stages
+  // must stop at 0.45 · fs or the all-passes turn unstable and run into their limit.
+  fx1.prepare(22050.0);
+  p.fx1Type = 4;
+  p.fx1Rate = 1.0f;
+  p.fx1Depth = 1.0f;
+  p.fx1Color = 0.0f;
+  p.fx1Mix = 1.0f;
+  Stereo s = fxtest::noise(22050, kFull / 2);
+  run(s);
+  const auto [lo, hi] = std::minmax_element(s.l.begin(), s.l.end());
+  EXPECT_LT(std::max(*hi, -*lo), 3 * kFull);
+}
+
 TEST_F(Fx1Fixture, TremoloSweepsTheGainFromNearSilenceToUnity) {
   p.fx1Type = 6;
   p.fx1Depth = 1.0f;
