@@ -39,6 +39,9 @@ q15 scaledGain(q15 tableGain, double g) {
 // each sample's Q30 level) and adds it to the buses; stops at the end of a one-shot.
 void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filter, q15 gainL, q15 gainR,
                const int32_t* amp, int count, int32_t* busL, int32_t* busR) {
+  // Locals, so that the bus stores cannot force the filter and its state back to memory.
+  const SvfCoefficients coefficients = filter;
+  SvfState stages[2] = {state[0], state[1]};
   const int16_t* data = tap.data;
   const uint64_t s = tap.start;
   const uint64_t e = tap.end;
@@ -46,6 +49,7 @@ void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filt
   const uint64_t step = tap.step;
   const uint64_t loopLength = (e - tap.loopStart) << 32;
   const uint64_t loopStartFixed = uint64_t{tap.loopStart} << 32;
+  const bool looping = tap.looping;
   uint64_t position = tap.position;
   for (int n = 0; n < count; ++n) {
     const uint64_t i = position >> 32;
@@ -57,13 +61,13 @@ void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filt
     position += step;
     bool done = false;
     if ((position >> 32) >= e) {
-      if (tap.looping) {
+      if (looping) {
         position = loopStartFixed + (position - loopStartFixed) % loopLength;
       } else {
         done = true;
       }
     }
-    y = svfFilter(y, state, filter);
+    y = svfFilter(y, stages, coefficients);
     y = applyAmplitude(y, amp[n]);
     const auto left = static_cast<int32_t>((static_cast<int64_t>(gainL) * y) >> 15);
     const auto right = static_cast<int32_t>((static_cast<int64_t>(gainR) * y) >> 15);
@@ -76,6 +80,8 @@ void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filt
     }
   }
   tap.position = position;
+  state[0] = stages[0];
+  state[1] = stages[1];
 }
 
 }  // namespace
@@ -241,13 +247,17 @@ void renderSampleSlot(SampleSlot& slot, const SlotContext& ctx, int32_t* busL, i
     n = wait;
   }
   const bool doubled = slot.gainL[1] != 0 || slot.gainR[1] != 0;
+  const EnvelopeCoefficients ampCoefficients = *ctx.ampCoefficients;
+  const EnvelopeCoefficients filterCoefficients = *ctx.modCoefficients;
+  Envelope ampEnv = slot.ampEnv;
+  Envelope filterEnv = slot.filterEnv;
   while (n < frames) {
     const int count = std::min(kRenderChunk, frames - n);
     int32_t amp[kRenderChunk];
     for (int k = 0; k < count; ++k) {
-      advance(slot.ampEnv, *ctx.ampCoefficients);
-      advance(slot.filterEnv, *ctx.modCoefficients);
-      amp[k] = slot.ampEnv.level;
+      advance(ampEnv, ampCoefficients);
+      advance(filterEnv, filterCoefficients);
+      amp[k] = ampEnv.level;
     }
     for (int t = 0; t < (doubled ? 2 : 1); ++t) {
       if (slot.taps[t].done) continue;
@@ -256,6 +266,8 @@ void renderSampleSlot(SampleSlot& slot, const SlotContext& ctx, int32_t* busL, i
     }
     n += count;
   }
+  slot.ampEnv = ampEnv;
+  slot.filterEnv = filterEnv;
   const bool playing = !slot.taps[0].done || (doubled && !slot.taps[1].done);
   slot.active = slot.delayCounter > 0 || (slot.ampEnv.stage != kStageFinished && playing);
 }

@@ -174,11 +174,7 @@ struct SlotRig {
   std::vector<int32_t> left, right;
 };
 
-double peakOf(const std::vector<double>& x) {
-  double p = 0.0;
-  for (double v : x) p = std::max(p, std::fabs(v));
-  return p;
-}
+using test::peakOf;
 
 const double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0};  // 1x and 2x of both host rates
 

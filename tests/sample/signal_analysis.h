@@ -32,6 +32,12 @@ inline double measureFrequency(const std::vector<double>& x, double rate) {
   return rate / period;
 }
 
+inline double peakOf(const std::vector<double>& x) {
+  double p = 0.0;
+  for (double v : x) p = std::max(p, std::fabs(v));
+  return p;
+}
+
 inline double centsBetween(double f, double reference) { return 1200.0 * std::log2(f / reference); }
 
 // In-place radix-2 FFT; size must be a power of two.
