@@ -39,7 +39,9 @@ const double* operatorRatioCents() {
 
 float synthValue(const SlotContext& ctx, int offset) { return ctx.plain[synthRow(ctx.layer, offset)]; }
 float layerValue(const SlotContext& ctx, int offset) { return ctx.plain[layerRow(ctx.layer, offset)]; }
-int synthInt(const SlotContext& ctx, int offset) { return static_cast<int>(std::lround(synthValue(ctx, offset))); }
+// List and integer rows hold whole values; rounding guards against a stray fraction.
+int rounded(float v) { return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+int synthInt(const SlotContext& ctx, int offset) { return rounded(synthValue(ctx, offset)); }
 
 // (int)(value) for a gain product, kept inside 32 bits.
 int32_t truncated(double v) {
@@ -199,7 +201,7 @@ void tickSynthSlot(SynthSlot& slot, const SlotContext& ctx, const LayerModulatio
   const double g = slot.velocityGain / 32767.0 * level * level * mod.levelMod * mod.vectorGain * mod.ampMod /
                    std::sqrt(static_cast<double>(n));
   const double basePitch =
-      (ctx.note + std::lround(layerValue(ctx, kLayerXp))) * 100.0 + layerValue(ctx, kLayerFine) + mod.pitchCents;
+      (ctx.note + rounded(layerValue(ctx, kLayerXp))) * 100.0 + layerValue(ctx, kLayerFine) + mod.pitchCents;
   const double osc2Offset = synthInt(ctx, kSynthO2s) * 100.0 + synthValue(ctx, kSynthO2d);
   const double pan = layerValue(ctx, kLayerPan) + mod.panMod;
   const double unisonSpread = synthValue(ctx, kSynthUsp);
@@ -300,20 +302,35 @@ void renderSynthSlot(SynthSlot& slot, const SlotContext& ctx, int32_t* busL, int
     renderCopies(slot, accL, accR, count, noise, drawsPerSample);
     if (analog) renderSubAndNoise(slot, accL, accR, count, noise + noiseOscillators * slot.unisonCount, drawsPerSample);
 
+    // Envelopes, filter states and coefficients in locals: the buses are int32 too, so the
+    // compiler could not otherwise keep them in registers across the stores.
+    Envelope ampEnv = slot.ampEnv, modEnv = slot.modEnv;
+    const EnvelopeCoefficients ampC = *ctx.ampCoefficients, modC = *ctx.modCoefficients;
+    const SvfCoefficients filter = slot.filter;
+    SvfState left[2] = {slot.filterState[0][0], slot.filterState[0][1]};
+    SvfState right[2] = {slot.filterState[1][0], slot.filterState[1][1]};
     const q15 drive = slot.drive;
+    int32_t* outL = busL + n;
+    int32_t* outR = busR + n;
     for (int i = 0; i < count; ++i) {
-      advance(slot.ampEnv, *ctx.ampCoefficients);
-      advance(slot.modEnv, *ctx.modCoefficients);
+      advance(ampEnv, ampC);
+      advance(modEnv, modC);
       int32_t l = accL[i], r = accR[i];
       if (drive != 0) {
         l = driveSample(l, drive);
         r = driveSample(r, drive);
       }
-      l = applyAmplitude(svfFilter(l, slot.filterState[0], slot.filter), slot.ampEnv.level);
-      r = applyAmplitude(svfFilter(r, slot.filterState[1], slot.filter), slot.ampEnv.level);
-      addToBus(busL[n + i], l);
-      addToBus(busR[n + i], r);
+      l = applyAmplitude(svfFilter(l, left, filter), ampEnv.level);
+      r = applyAmplitude(svfFilter(r, right, filter), ampEnv.level);
+      addToBus(outL[i], l);
+      addToBus(outR[i], r);
     }
+    slot.ampEnv = ampEnv;
+    slot.modEnv = modEnv;
+    slot.filterState[0][0] = left[0];
+    slot.filterState[0][1] = left[1];
+    slot.filterState[1][0] = right[0];
+    slot.filterState[1][1] = right[1];
     n += count;
   }
   slot.active = slot.ampEnv.stage != kStageFinished || slot.delayCounter > 0;
