@@ -110,16 +110,15 @@ void interiorSse2(const int16_t* x, int16_t* y, size_t first, size_t last, const
 }
 #endif
 
-std::vector<int16_t> decimate(std::span<const int16_t> input, bool simd) {
+void decimate(std::span<const int16_t> input, std::span<int16_t> output, bool simd) {
   const auto& taps = halfbandTapsQ16();
   const size_t length = input.size();
-  std::vector<int16_t> output(length / 2);
-  const size_t outCount = output.size();
+  const size_t outCount = std::min(output.size(), length / 2);
   const size_t first = (kHalfTaps + 1) / 2;  // first m with 2m − 15 ≥ 0
   const bool hasInterior = length >= 2 * first + kHalfTaps + 1;  // then first ≤ last
   if (!hasInterior) {
     for (size_t m = 0; m < outCount; ++m) output[m] = edgeOutput(input, taps, m);
-    return output;
+    return;
   }
   const size_t last = (length - 1 - kHalfTaps) / 2;  // last m with 2m + 15 ≤ L − 1
   for (size_t m = 0; m < first; ++m) output[m] = edgeOutput(input, taps, m);
@@ -131,7 +130,6 @@ std::vector<int16_t> decimate(std::span<const int16_t> input, bool simd) {
     interiorPortable(input.data(), output.data(), first, last, taps);
   (void)simd;
   for (size_t m = last + 1; m < outCount; ++m) output[m] = edgeOutput(input, taps, m);
-  return output;
 }
 
 }  // namespace
@@ -141,8 +139,18 @@ const std::array<int32_t, 31>& halfbandTapsQ16() {
   return taps;
 }
 
-std::vector<int16_t> decimateByTwo(std::span<const int16_t> input) { return decimate(input, true); }
+void decimateByTwo(std::span<const int16_t> input, std::span<int16_t> output) { decimate(input, output, true); }
 
-std::vector<int16_t> decimateByTwoPortable(std::span<const int16_t> input) { return decimate(input, false); }
+std::vector<int16_t> decimateByTwo(std::span<const int16_t> input) {
+  std::vector<int16_t> output(input.size() / 2);
+  decimate(input, output, true);
+  return output;
+}
+
+std::vector<int16_t> decimateByTwoPortable(std::span<const int16_t> input) {
+  std::vector<int16_t> output(input.size() / 2);
+  decimate(input, output, false);
+  return output;
+}
 
 }  // namespace velkor

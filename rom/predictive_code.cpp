@@ -106,14 +106,17 @@ void decodeBlockBuffered(BitCursor& bits, History& history, int k, int16_t* out,
   uint64_t count = 56 - (bits.pos & 7);
   ptr += 7;
   uint32_t s1 = history.s1, s2 = history.s2, s3 = history.s3;
+  const int lowShift = 63 - k;
   for (size_t i = 0; i < n; ++i) {
     // Top up to 56–63 bits: the bytes that fit whole are added, the pointer steps over them.
     buffer |= load64be(ptr) >> count;
     ptr += (63 - count) >> 3;
     count |= 56;
-    const uint32_t ones = static_cast<uint32_t>(std::countl_one(buffer));
+    // The forced 0 at the bottom keeps the count defined when all 64 bits are ones.
+    const uint32_t ones = static_cast<uint32_t>(std::countl_zero(~buffer | 1));
     const uint32_t unary = std::min<uint32_t>(ones, kPredictiveEscapeOnes - 1);
-    const uint32_t low = static_cast<uint32_t>(((buffer << (unary + 1)) >> (63 - k)) >> 1);
+    // After the ones comes the terminating 0, then the k low bits: k + 1 bits whose top is 0.
+    const uint32_t low = static_cast<uint32_t>((buffer << unary) >> lowShift);
     const uint32_t raw = static_cast<uint32_t>((buffer << kPredictiveEscapeOnes) >> 40);
     const bool escape = ones >= kPredictiveEscapeOnes;
     const uint32_t used = escape ? 2 * kPredictiveEscapeOnes : unary + 1 + static_cast<uint32_t>(k);

@@ -177,8 +177,8 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
     if (version >= 3) bankRates_[b] = rate;
     bankBits_[b] = sixteenBit ? 16 : 12;
 
-    std::vector<int16_t>& bank = banks_[0][b];
-    bank.assign(sampleCount, 0);
+    SampleBuffer& bank = banks_[0][b];
+    bank.resize(sampleCount);  // every sample is written below
     if (version == 4)
       decodePredictive(in.here(), codeLength, sixteenBit, bank.data(), sampleCount);
     else if (sixteenBit)
@@ -281,8 +281,12 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   if (keymaps_.empty()) return reject("container has no keymaps", failedRule);
 
   for (int b = 0; b < bankCount_; ++b) {
-    banks_[1][b] = decimateByTwo(banks_[0][b]);
-    banks_[2][b] = decimateByTwo(banks_[1][b]);
+    for (int level = 1; level < kRomLevels; ++level) {
+      const SampleBuffer& source = banks_[level - 1][b];
+      SampleBuffer& half = banks_[level][b];
+      half.resize(source.size() / 2);
+      decimateByTwo(source, half);
+    }
   }
   for (int b = bankCount_; b < kRomMaxBanks; ++b)
     for (auto& level : banks_) level[b] = {};
