@@ -1,8 +1,11 @@
-// The control-rate pieces of a voice's modulation that do not depend on the engine: LFO
-// shapes, the velocity curves, the vector-mix gains and the filter cutoff index.
+// The control-rate pieces of a voice's modulation: the LFOs, glide and modulation sums of one
+// tick, LFO shapes, the velocity curves, the vector-mix gains and the filter cutoff index.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/play_state.h"
+#include "engine/voice.h"
 
 namespace velkor {
 
@@ -17,6 +20,25 @@ enum LfoShape : int32_t {
 };
 
 constexpr int kCutoffTableSize = 2177;  // 16 steps per semitone from 8.18 Hz, capped at 0.45·fs
+
+constexpr double kNominalTick = 16.0;  // samples the LFOs, fade and glide advance per update
+
+// One tick's modulation of a voice, before the per-layer parts (vector gain, filter).
+struct VoiceModulation {
+  double lfo1 = 0.0;            // −1…+1, including the delay fade
+  double lfo2 = 0.0;            // −1…+1
+  double pitchCents = 0.0;      // glide, bend, vibrato and drift
+  double filterSemitones = 0.0; // LFOs, mod wheel and pressure on the cutoff
+  double levelMod = 1.0;        // expression · volume² · CC 7 volume
+  double ampMod = 1.0;          // LFO and pressure amplitude modulation
+  double panMod = 0.0;          // LFO2 pan + CC 10 pan
+};
+
+// Advances the voice's LFOs, LFO1 fade and glide by one nominal tick of 16 samples (new random
+// values come from rng when an LFO wraps) and returns the modulation sums. plain holds the
+// part's real parameter values, fs is the internal rate.
+VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play, double fs,
+                                       uint32_t& rng);
 
 // Value −1…+1 of the shapes 0–4 at a 32-bit phase (S&H and Random are the caller's).
 double lfoWave(int32_t shape, uint32_t phase);

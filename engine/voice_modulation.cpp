@@ -12,8 +12,6 @@ namespace velkor {
 
 namespace {
 
-constexpr double kNominalTick = 16.0;  // the LFOs and the fade advance 16 samples per call
-constexpr double kTwoPow32 = 4294967296.0;
 constexpr double kCutoffReference = 8.1758;  // Hz at cutoff index 0
 
 // Filter coefficients of one layer filter: the cutoff in semitones above 8.1758 Hz from the
@@ -65,54 +63,14 @@ void QzEngine::updateEnvelopeCoefficients() {
 void QzEngine::updateVoice(int v) {
   Voice& voice = voices[v];
   const float* P = plain.data();
-  const double fs = internalRate;
-  const double dt = kNominalTick / fs;
-
-  // LFO1: fades in over the LFO1 Delay from the voice start.
-  const uint32_t lfo1Before = voice.lfo1Phase;
-  voice.lfo1Phase += phaseIncrement(P[kRowLfo1Rate] / fs * kNominalTick);
-  if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
-  voice.lfo1Elapsed += static_cast<float>(dt);
-  const double fade = std::min(1.0, voice.lfo1Elapsed / std::max(static_cast<double>(P[kRowLfo1Dly]), 0.001));
-  const int32_t lfo1Shape = static_cast<int32_t>(P[kRowLfo1Shp]);
-  const double lfo1 = (lfo1Shape >= kLfoSampleHold ? voice.lfo1Held : lfoWave(lfo1Shape, voice.lfo1Phase)) * fade;
-
-  // LFO2: free-running from its random start; Random draws lines between held values.
-  const uint32_t lfo2Before = voice.lfo2Phase;
-  voice.lfo2Phase += phaseIncrement(P[kRowLfo2Rate] / fs * kNominalTick);
-  if (voice.lfo2Phase < lfo2Before) {
-    voice.lfo2Prev = voice.lfo2Held;
-    voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
-  }
-  const int32_t lfo2Shape = static_cast<int32_t>(P[kRowLfo2Shp]);
-  double lfo2;
-  if (lfo2Shape == kLfoSampleHold) {
-    lfo2 = voice.lfo2Held;
-  } else if (lfo2Shape == kLfoRandom) {
-    lfo2 = voice.lfo2Prev + voice.lfo2Phase / kTwoPow32 * (voice.lfo2Held - voice.lfo2Prev);
-  } else {
-    lfo2 = lfoWave(lfo2Shape, voice.lfo2Phase);
-  }
-
-  if (voice.glideCents != 0.0f) {
-    const double glide = P[kRowGlide];
-    const double tau = glide > 0.002 ? 0.4 * glide : 0.0008;
-    voice.glideCents = static_cast<float>(voice.glideCents * std::exp(-dt / tau));
-    if (std::fabs(voice.glideCents) < 0.5f) voice.glideCents = 0.0f;
-  }
-
-  const double bendRange = play.bend < 0.0f ? P[kRowBdn] : P[kRowBup];
+  const VoiceModulation vm = advanceVoiceModulation(voice, P, play, internalRate, rng);
   LayerModulation mod;
-  mod.pitchCents = voice.glideCents + play.bend * bendRange * 100.0 +
-                   (P[kRowLfo1Mw] * play.modWheel + P[kRowLfo1Pit] + P[kRowAtPit] * play.pressure) * lfo1 +
-                   voice.driftCents;
-  const double filterMod = P[kRowLfo1Flt] * lfo1 + P[kRowLfo2Flt] * lfo2 + P[kRowMwFlt] * play.modWheel +
-                           P[kRowAtFlt] * play.pressure;
-  mod.levelMod = static_cast<double>(play.expression) * P[kRowVol] * P[kRowVol] * play.volumeCc;
-  mod.ampMod = (1.0 - P[kRowLfo1Amp] * 0.5 * (1.0 - lfo1)) * (1.0 - P[kRowLfo2Amp] * 0.5 * (1.0 - lfo2)) *
-               (1.0 - (1.0 - play.pressure) * P[kRowAtAmp]);
-  mod.panMod = lfo2 * P[kRowLfo2Pan] + play.ccPan;
-  mod.lfo2 = lfo2;
+  mod.pitchCents = vm.pitchCents;
+  mod.levelMod = vm.levelMod;
+  mod.ampMod = vm.ampMod;
+  mod.panMod = vm.panMod;
+  mod.lfo2 = vm.lfo2;
+  const double filterMod = vm.filterSemitones;
 
   // The vector gains are the same for every voice in a tick.
   const bool vectorOn = P[kRowVecOn] >= 0.5f;
