@@ -130,7 +130,7 @@ void QzEngine::postUiMidi(uint8_t status, uint8_t data1, uint8_t data2) {
 }
 
 void QzEngine::allNotesOff(bool hard) {
-  // The arpeggiator's held list, counters and sounding notes are cleared here once it exists.
+  arpReset();
   for (int v = 0; v < kVoiceCount; ++v) {
     if (!voices[v].active) continue;
     if (hard) {
@@ -304,6 +304,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
   int e = 0;
   int rendered = 0;
   while (pos < n) {
+    arp.tickStart = pos;
     // The editor's messages take effect at the start of the tick after they were posted.
     for (int r = readIndex_.load(std::memory_order_relaxed);
          r != writeIndex_.load(std::memory_order_acquire); r = (r + 1) & (kUiRingSize - 1)) {
@@ -318,9 +319,9 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     while (e < count && eventSample(e) <= pos) dispatch(events[e++], pos);
 
     int end = std::min(n, pos + kMaxTickSamples);
-    // The arpeggiator's step and gate timing (when row arpon is on) joins here and may end
-    // the tick earlier.
     if (e < count) end = static_cast<int>(std::min<int64_t>(end, std::max<int64_t>(eventSample(e), pos + 1)));
+    // The arpeggiator plays the steps and gate ends due now and may end the tick earlier.
+    end = arpTick(pos, end, tempo);
     const int d = end - pos;
 
     // The vector LFO advances by its rate over the tick, modulo one cycle.
@@ -338,6 +339,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     pos = end;
   }
   if (n > 0) activeVoices.store(rendered, std::memory_order_relaxed);
+  arp.tickStart = n;
   while (e < count) dispatch(events[e++], n);
 
   q23* const hostL = hostL_.data();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/arpeggiator.h"
 #include "engine/engine_callbacks.h"
 #include "engine/midi_event.h"
 #include "engine/modulation.h"
@@ -123,6 +124,10 @@ class QzEngine {
   // dispatches and the internal sample at which it takes effect.
   void (*eventProbe)(void* context, const MidiEvent& event, int internalSample) = nullptr;
   void* eventProbeContext = nullptr;
+  // Diagnostics: when set, called on the audio thread with every note the arpeggiator starts
+  // (on) or releases, and the internal sample of the block at which that takes effect.
+  void (*arpProbe)(void* context, bool on, int key, int internalSample) = nullptr;
+  void* arpProbeContext = nullptr;
 
   // ---- Note handling and voices: bodies in the voice files ----
   void handleMidi(const MidiEvent& event);
@@ -152,6 +157,19 @@ class QzEngine {
   void arpClearHeld();
   // ---- end of the voice block ----
 
+  // ---- Arpeggiator: bodies in arpeggiator.cpp ----
+  ArpState arp;
+  // Plays one step: releases the sounding notes, then the next note (or the chord).
+  void arpStep(double tempo);
+  // noteOff for every note the arpeggiator sounds; no gate end is pending afterwards.
+  void arpReleaseSounding();
+  // Everything arpClearHeld forgets, and the step position and both countdowns (allNotesOff).
+  void arpReset();
+  // Once per control tick, after the tick end was cut at the next host event: with row arpon
+  // on, plays the gate ends and steps due at pos and returns end cut at the next one; with it
+  // off, stops a phrase that was running. Returns the tick end.
+  int arpTick(int pos, int end, double tempo);
+
  private:
   // A program record as the engine publishes it: built aside, made current with one atomic
   // exchange, its values then changed only by whole-float atomic stores; freed only on the UI
@@ -167,6 +185,8 @@ class QzEngine {
               double tempo);
   void updateControls();
   void dispatch(const MidiEvent& event, int internalSample);
+  // noteOn for one arpeggiator note, remembered as sounding (at most 32).
+  void arpPlay(const ArpNote& note);
   // Loads and publishes a library program; false if the row or the load fails.
   bool loadProgram(int row);
   void publishProgram(ProgramSlot* slot);
