@@ -215,6 +215,86 @@ TEST_F(NoteHandling, StartDrawsFromTheEngineGeneratorInOrder) {
   EXPECT_FLOAT_EQ(voice.lfo2Prev, held);
 }
 
+TEST_F(NoteHandling, LayersAdmitTheTransposedNoteAndTheVelocity) {
+  struct Case {
+    const char* what;
+    float on, klo, khi, xp, vlo, vhi;
+    int note, velocity;
+    bool sounds;
+  };
+  const Case cases[] = {
+      {"full ranges", 1, 0, 127, 0, 1, 127, 60, 100, true},
+      {"layer off", 0, 0, 127, 0, 1, 127, 60, 100, false},
+      {"single key", 1, 60, 60, 0, 1, 127, 60, 100, true},
+      {"next key", 1, 60, 60, 0, 1, 127, 61, 100, false},
+      {"range applies after transpose", 1, 72, 72, 12, 1, 127, 60, 100, true},
+      {"untransposed key outside", 1, 60, 60, 12, 1, 127, 60, 100, false},
+      {"velocity at low end", 1, 0, 127, 0, 64, 100, 60, 64, true},
+      {"velocity below", 1, 0, 127, 0, 64, 100, 60, 63, false},
+      {"velocity at high end", 1, 0, 127, 0, 64, 100, 60, 100, true},
+      {"velocity above", 1, 0, 127, 0, 64, 100, 60, 101, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    set(layerRow(2, kLayerSrc), 2.0f);  // layer 3 as a synthesis layer
+    set(layerRow(2, kLayerOn), c.on);
+    set(layerRow(2, kLayerKlo), c.klo);
+    set(layerRow(2, kLayerKhi), c.khi);
+    set(layerRow(2, kLayerXp), c.xp);
+    set(layerRow(2, kLayerVlo), c.vlo);
+    set(layerRow(2, kLayerVhi), c.vhi);
+    noteOn(c.note, c.velocity);
+    const Voice& voice = engine->voices[0];
+    EXPECT_TRUE(voice.active);
+    EXPECT_EQ(voice.synthSlots[2].active, c.sounds);
+    EXPECT_FALSE(voice.sampleSlots[2].active);
+  }
+}
+
+TEST_F(NoteHandling, VelocityGainAndLayerDelayOfAStartedSlot) {
+  struct Case {
+    float curve, vs;
+    int velocity;
+    q15 gain;
+  };
+  // ((1 − vs) + vs · curve(velocity / 127)) · 32767, truncated.
+  const Case cases[] = {
+      {1, 0.6f, 127, 32767},  // Normal at full velocity
+      {1, 0.0f, 1, 32767},    // no sensitivity
+      {3, 1.0f, 10, 27851},   // Fixed: 0.85 for every velocity
+      {2, 1.0f, 64, 6326},    // Hard: (64/127)^2.4
+      {0, 0.5f, 100, 29754},  // Soft: 0.5 + 0.5 · (100/127)^0.85
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "curve " << c.curve << " vs " << c.vs << " velocity " << c.velocity);
+    SetUp();
+    set(layerRow(0, kLayerOn), 1.0f);
+    set(layerRow(0, kLayerSrc), 2.0f);
+    set(kRowVCurve, c.curve);
+    set(layerRow(0, kLayerVs), c.vs);
+    noteOn(60, c.velocity);
+    const SynthSlot& slot = engine->voices[0].synthSlots[0];
+    ASSERT_TRUE(slot.active);
+    EXPECT_NEAR(slot.velocityGain, c.gain, 1);  // the rows are stored as normalized floats
+    EXPECT_EQ(slot.delayCounter, 0);            // 1 ms: below the 1.5 ms threshold
+  }
+  set(layerRow(0, kLayerDly), 0.1f);
+  noteOn(62);
+  EXPECT_NEAR(engine->voices[1].synthSlots[0].delayCounter, 8820, 1);  // 0.1 s at 88.2 kHz
+}
+
+TEST_F(NoteHandling, OutOfRangeBytesPlayNothingAndBreakNothing) {
+  set(layerRow(0, kLayerOn), 1.0f);
+  set(layerRow(0, kLayerSrc), 2.0f);
+  send({{0, 0x90, 200, 255}, {0, 0xE0, 0xFF, 0xFF}, {0, 0xB0, 64, 255}, {0, 0xB0, 200, 1}});
+  EXPECT_TRUE(engine->voices[0].active);  // the voice starts, but no layer admits the key
+  EXPECT_FALSE(engine->voices[0].synthSlots[0].active);
+  render(64);
+  EXPECT_EQ(activeCount(), 0);
+  send({{0, 0x80, 200, 0}});
+}
+
 TEST_F(NoteHandling, AVoiceWithNoSoundingLayerEndsAfterOneTick) {
   // Layer 1 on, but its key range excludes the note.
   set(layerRow(0, kLayerOn), 1.0f);
