@@ -195,7 +195,7 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   if (!in.fits(uint64_t{headerCount} * sizeof(SampleHeader)))
     return reject("sample headers do not fit in the container", failedRule);
   sampleHeaders_.resize(headerCount);
-  std::memcpy(sampleHeaders_.data(), in.here(), headerCount * sizeof(SampleHeader));
+  if (headerCount > 0) std::memcpy(sampleHeaders_.data(), in.here(), headerCount * sizeof(SampleHeader));
   in.skip(headerCount * sizeof(SampleHeader));
   for (SampleHeader& h : sampleHeaders_) {
     const bool valid = h.bank < declaredBanks && h.start < h.end && h.end <= banks_[0][h.bank].size();
