@@ -9,6 +9,7 @@ namespace velkor {
 namespace {
 
 // One event of one track before the tempo map turns ticks into seconds.
+// status 0 marks a track's end.
 struct TickEvent {
   uint64_t tick = 0;
   int track = 0;
@@ -99,7 +100,14 @@ bool readTrack(const uint8_t* data, size_t size, int track, std::vector<TickEven
       if (length > in.remaining()) return fail("meta event length runs past the end of the track");
       const uint8_t* body = in.position();
       in.skip(length);
-      if (type == 0x2F) return true;  // end of track
+      if (type == 0x2F) {  // end of track: its time counts towards the file's length
+        TickEvent e;
+        e.tick = tick;
+        e.track = track;
+        e.order = events.size();
+        events.push_back(e);
+        return true;
+      }
       if (type == 0x51) {
         if (length != 3) return fail("tempo event with a length other than 3");
         const uint32_t micros = readBig(body, 3);
@@ -250,7 +258,7 @@ bool parseMidiFile(const uint8_t* data, size_t size, MidiFile& out, std::string&
       }
       continue;
     }
-    out.messages.push_back({seconds, e.status, e.data1, e.data2});
+    if (e.status != 0) out.messages.push_back({seconds, e.status, e.data1, e.data2});
   }
   out.lengthSeconds = seconds;
   return true;

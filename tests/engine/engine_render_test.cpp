@@ -278,7 +278,7 @@ TEST(EngineHandOverTest, EveryBlockSeesOneWholeProgram) {
     }
   });
   int mismatches = 0;
-  for (int round = 0; round < 3000 || blocks.load() < 200; ++round) {
+  for (int round = 0; round < 3000 || blocks.load() < 3000; ++round) {
     const int id = round % kIds;
     engine.replaceProgram(records[id]);
     if (engine.getParamNormalized(kRowVol) != records[id].values[kRowVol]) ++mismatches;

@@ -1,0 +1,203 @@
+// velkor-render run as a program: the demo renders at every rate, factor and block size the
+// scripts rely on, and every failure gives one clear line on stderr, status 2 and no file.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/midi_file.h"
+#include "library/program_record.h"
+
+namespace velkor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemo = "tests/data/demo.mid";
+
+struct CommandResult {
+  int status = -1;
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RenderCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("velkor-render-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  CommandResult run(const std::string& arguments) {
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string command = std::string(VELKOR_RENDER) + " " + arguments + " >" + out.string() +
+                                " 2>" + err.string();
+    const int raw = std::system(command.c_str());
+    CommandResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.stdoutText = readText(out);
+    r.stderrText = readText(err);
+    return r;
+  }
+
+  // Expects the failure contract: status 2, one line naming the problem, no output left.
+  void expectFailure(const std::string& arguments, const fs::path& output, const std::string& hint) {
+    const CommandResult r = run(arguments);
+    EXPECT_EQ(r.status, 2) << arguments;
+    EXPECT_NE(r.stderrText.find("velkor-render: "), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(hint), std::string::npos) << arguments << "\n" << r.stderrText;
+    EXPECT_TRUE(r.stdoutText.empty()) << r.stdoutText;
+    EXPECT_FALSE(fs::exists(output)) << arguments;
+    EXPECT_FALSE(fs::exists(output.string() + ".partial")) << arguments;
+  }
+
+  fs::path write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+struct DemoCase {
+  int rate;
+  int oversample;
+  int block;
+};
+
+class RenderDemoTest : public RenderCliTest, public ::testing::WithParamInterface<DemoCase> {};
+
+TEST_P(RenderDemoTest, RendersTheDemo) {
+  const DemoCase c = GetParam();
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(kDemo, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  MidiFile demo;
+  std::string error;
+  ASSERT_TRUE(parseMidiFile(bytes.data(), bytes.size(), demo, error)) << error;
+  EXPECT_GT(demo.lengthSeconds, 10.0);
+  EXPECT_LT(demo.lengthSeconds, 20.0);
+
+  const fs::path out = dir_ / "demo.wav";
+  const std::string args = "--rate " + std::to_string(c.rate) + " --oversample " +
+                           std::to_string(c.oversample) + " --block " + std::to_string(c.block) +
+                           " --tail 0.5 " + kDemo + " " + out.string();
+  const CommandResult r = run(args);
+  ASSERT_EQ(r.status, 0) << args << "\n" << r.stderrText;
+  EXPECT_NE(r.stdoutText.find(" s, peak "), std::string::npos) << r.stdoutText;
+  EXPECT_NE(r.stdoutText.find("x real time"), std::string::npos) << r.stdoutText;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr) << args;
+  EXPECT_EQ(info.samplerate, c.rate);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+  EXPECT_EQ(info.frames, static_cast<sf_count_t>(std::ceil((demo.lengthSeconds + 0.5) * c.rate)));
+  sf_close(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RatesFactorsBlocks, RenderDemoTest,
+    ::testing::Values(DemoCase{44100, 1, 1}, DemoCase{44100, 1, 64}, DemoCase{44100, 1, 4096},
+                      DemoCase{44100, 2, 1}, DemoCase{44100, 2, 64}, DemoCase{44100, 2, 4096},
+                      DemoCase{48000, 1, 1}, DemoCase{48000, 1, 64}, DemoCase{48000, 1, 4096},
+                      DemoCase{48000, 2, 1}, DemoCase{48000, 2, 64}, DemoCase{48000, 2, 4096}),
+    [](const ::testing::TestParamInfo<DemoCase>& p) {
+      return std::to_string(p.param.rate) + "Hz_" + std::to_string(p.param.oversample) +
+             "x_block" + std::to_string(p.param.block);
+    });
+
+TEST_F(RenderCliTest, ProgramPresetAndFormatChoices) {
+  const fs::path out = dir_ / "out.wav";
+  // A preset as program files hold it: a quieter, single-factor Init.
+  ProgramRecord record;
+  initProgram(record);
+  record.name = "Quiet";
+  std::string text = programToText(record, "");
+  text += "vol=0.2\n";
+  const fs::path preset = dir_ / "quiet.qzp";
+  std::ofstream(preset) << text;
+  const std::string cases[] = {
+      "--program 0", "--program Init", "--preset " + preset.string(),
+      "--format float --polyphony 8 --tail 0", "--format int24 --rate 22050 --block 8192",
+      "--rate 192000 --block 7 --tail 0"};
+  for (const std::string& options : cases) {
+    const CommandResult r = run(options + " " + kDemo + " " + out.string());
+    ASSERT_EQ(r.status, 0) << options << "\n" << r.stderrText;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    const bool isFloat = options.find("float") != std::string::npos;
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, isFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24) << options;
+    sf_close(f);
+    fs::remove(out);
+  }
+}
+
+TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
+  const fs::path out = dir_ / "out.wav";
+  std::vector<uint8_t> demo;
+  {
+    std::ifstream in(kDemo, std::ios::binary);
+    demo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<uint8_t> badHeader = demo;
+  badHeader[0] = 'X';
+  const std::vector<uint8_t> truncated(demo.begin(), demo.begin() + static_cast<long>(demo.size() / 2));
+  std::vector<uint8_t> absurd = demo;
+  absurd[18] = 0x7F;  // first track length ≈ 2 GB
+  const fs::path bad = write("bad.mid", badHeader);
+  const fs::path cut = write("cut.mid", truncated);
+  const fs::path huge = write("huge.mid", absurd);
+  const fs::path empty = write("empty.mid", {});
+
+  expectFailure(bad.string() + " " + out.string(), out, "MThd");
+  expectFailure(cut.string() + " " + out.string(), out, "truncated");
+  expectFailure(huge.string() + " " + out.string(), out, "runs past the end");
+  expectFailure(empty.string() + " " + out.string(), out, "not a Standard MIDI File");
+  expectFailure((dir_ / "missing.mid").string() + " " + out.string(), out, "cannot read");
+  expectFailure("--preset " + (dir_ / "missing.qzp").string() + " " + kDemo + " " + out.string(), out,
+                "cannot read preset");
+  expectFailure("--preset " + dir_.string() + " " + kDemo + " " + out.string(), out, "cannot read preset");
+  const fs::path nowhere = dir_ / "no-such-folder" / "out.wav";
+  expectFailure(kDemo + " " + nowhere.string(), nowhere, "cannot write");
+  fs::create_directories(dir_ / "taken.wav");
+  const CommandResult intoFolder = run(kDemo + " " + (dir_ / "taken.wav").string());
+  EXPECT_EQ(intoFolder.status, 2);
+  EXPECT_NE(intoFolder.stderrText.find("cannot write"), std::string::npos) << intoFolder.stderrText;
+  EXPECT_FALSE(fs::exists(dir_ / "taken.wav.partial"));
+
+  const std::pair<std::string, std::string> usage[] = {
+      {"--rate 8000", "--rate"},         {"--rate 48k", "--rate"},     {"--block 0", "--block"},
+      {"--block 8193", "--block"},       {"--oversample 4", "--oversample"},
+      {"--polyphony 500", "--polyphony"}, {"--tail -1", "--tail"},      {"--tail nan", "--tail"},
+      {"--format mp3", "--format"},      {"--program 99999", "outside"}, {"--program Nothing", "no program named"},
+      {"--program 0 --preset x.qzp", "exclude"}, {"--bogus 1", "unknown option"}};
+  for (const auto& [options, hint] : usage) {
+    expectFailure(options + " " + kDemo + " " + out.string(), out, hint);
+  }
+  expectFailure(kDemo, out, "expected IN.mid and OUT.wav");
+  expectFailure(kDemo + " " + out.string() + " --rate", out, "needs a value");
+}
+
+}  // namespace
+}  // namespace velkor
