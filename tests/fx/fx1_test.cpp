@@ -86,6 +86,36 @@ TEST_F(Fx1Fixture, PhaserStaysStableWhenItsSweepReachesPastNyquist) {
   EXPECT_LT(std::max(*hi, -*lo), 3 * kFull);
 }
 
+// Cycles per second of the level of a 100 Hz tone, from 10 ms RMS windows crossing their mean.
+double modulationRate(const std::vector<int32_t>& v, size_t from, size_t to) {
+  std::vector<double> env;
+  for (size_t i = from; i + 480 <= to; i += 480) env.push_back(fxtest::rms(v, i, i + 480));
+  double mean = 0.0;
+  for (const double e : env) mean += e;
+  mean /= static_cast<double>(env.size());
+  int rises = 0;
+  for (size_t i = 1; i < env.size(); ++i) rises += env[i - 1] < mean && env[i] >= mean;
+  return rises / (static_cast<double>(to - from) / kRate);
+}
+
+TEST_F(Fx1Fixture, RotaryDrumRampsFromSlowToFastSpeed) {
+  p.fx1Type = 5;
+  p.fx1Depth = 1.0f;
+  p.fx1Mix = 1.0f;
+  p.fx1Rate = 0.0f;  // slow
+  Stereo slow = fxtest::sine(10 * 48000, 100.0, 0.3);
+  run(slow);
+  EXPECT_NEAR(modulationRate(slow.l, 48000, slow.size()), 0.65, 0.12);
+  p.fx1Rate = 1.0f;  // fast: the speed follows with a 0.9 s time constant
+  Stereo fast = fxtest::sine(6 * 48000, 100.0, 0.3);
+  run(fast);
+  const double firstSecond = modulationRate(fast.l, 0, 48000);
+  const double settled = modulationRate(fast.l, 4 * 48000, 6 * 48000);
+  EXPECT_NEAR(settled, 5.75, 0.5);
+  EXPECT_GT(firstSecond, 1.0);
+  EXPECT_LT(firstSecond, 4.5);
+}
+
 TEST_F(Fx1Fixture, TremoloSweepsTheGainFromNearSilenceToUnity) {
   p.fx1Type = 6;
   p.fx1Depth = 1.0f;
