@@ -154,6 +154,19 @@ TEST_F(NoteHandling, SustainPedal) {
   EXPECT_FALSE(engine->voices[1].sustained);
 }
 
+TEST_F(NoteHandling, APedalHeldVoiceIsStolenLikeAReleasedOne) {
+  engine->polyphony = 8;
+  cc(64, 127);
+  for (int i = 0; i < 8; ++i) {
+    noteOn(60 + i);
+    fakeSlot(i, kQ30One / 2);
+  }
+  noteOff(66);  // held by the pedal only
+  noteOn(70);
+  EXPECT_EQ(heldVoice(70), 6);
+  EXPECT_FALSE(engine->voices[6].sustained);  // restarted in place
+}
+
 TEST_F(NoteHandling, ResetControllersLeavesVolumeAndPedal) {
   cc(7, 50);
   cc(64, 127);

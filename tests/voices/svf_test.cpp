@@ -39,7 +39,7 @@ double magnitudeDb(const std::vector<double>& h, double f) {
 // Frequency between lo and hi where the response crosses level dB (monotonic there).
 double crossing(const std::vector<double>& h, double level, double lo, double hi) {
   const bool fallingWithF = magnitudeDb(h, lo) > magnitudeDb(h, hi);
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 24; ++i) {  // brackets the crossing to a ratio of 16^(2^−24)
     const double mid = std::sqrt(lo * hi);
     if ((magnitudeDb(h, mid) > level) == fallingWithF) lo = mid;
     else hi = mid;
