@@ -145,9 +145,12 @@ std::vector<WaveSpectrum> romSpectra(std::span<const SingleCycleWave> waves) {
     const size_t n = wave.amplitudes.size();
     WaveSpectrum s{wave.name, std::vector<double>(n + 1, 0.0), std::vector<double>(n + 1, 0.0)};
     for (size_t h = 1; h <= n; ++h) {
-      s.amplitudes[h] = wave.amplitudes[h - 1];
+      // A damaged container can carry NaN or infinity: such a harmonic is left silent (or at
+      // phase 0) instead of poisoning the whole transform.
+      const double amplitude = wave.amplitudes[h - 1];
       const double phase = h - 1 < wave.phases.size() ? wave.phases[h - 1] : 0.0;
-      s.phases[h] = phase + kPi / 2.0;
+      s.amplitudes[h] = std::isfinite(amplitude) ? amplitude : 0.0;
+      s.phases[h] = (std::isfinite(phase) ? phase : 0.0) + kPi / 2.0;
     }
     list.push_back(std::move(s));
   }

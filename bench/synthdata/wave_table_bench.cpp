@@ -1,10 +1,13 @@
-// Building the whole wave list: the 16 classic waves plus 100 dense ROM-like spectra
-// (1023 harmonics each, so all eleven levels differ), as the factory ROM gives 116 waves.
+// Building the whole wave list of 116 waves, as the factory ROM gives: buildIfNeeded over a
+// factory-shaped synthetic ROM (100 waves of 256 harmonics), and the worst case of 100 dense
+// spectra (1023 harmonics each, so all eleven levels differ).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "rom/sound_rom.h"
+#include "rom/writer/rom_writer.h"
+#include "rom/writer/synthetic_rom.h"
 #include "synthdata/wave_table_set.h"
 
 namespace velkor {
@@ -34,6 +37,28 @@ void BM_Build116Waves(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Build116Waves)->Unit(benchmark::kMillisecond);
+
+void BM_BuildIfNeededFactoryShapedRom(benchmark::State& state) {
+  SoundRom& rom = SoundRom::instance();
+  if (!rom.isLoaded()) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!writeSoundRom(makeSyntheticRom(factorySizedRomShape()), 4, bytes, error) ||
+        !rom.parse(bytes.data(), bytes.size(), "(synthetic)")) {
+      state.SkipWithError("no synthetic ROM");
+      return;
+    }
+  }
+  int waves = 0;
+  for (auto _ : state) {
+    WaveTableSet set;
+    set.buildIfNeeded();
+    waves = set.waveCount();
+    benchmark::DoNotOptimize(set.level(waves - 1, 0));
+  }
+  state.counters["waves"] = waves;
+}
+BENCHMARK(BM_BuildIfNeededFactoryShapedRom)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velkor

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -150,6 +151,20 @@ TEST(WavetableBuild, RomWavesFollowTheClassicOnesWithTheirPhaseTurnedAQuarter) {
   }
 }
 
+TEST(WavetableBuild, NonFiniteRomValuesAreSilencedNotSpread) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<SingleCycleWave> rom(1);
+  rom[0] = {"Damaged", {1.0f, nan, inf, 0.5f}, {0.0f, 0.0f, 0.0f, nan}};
+  const WaveSpectrum s = romSpectra(rom)[0];
+  EXPECT_EQ(s.amplitudes[2], 0.0);
+  EXPECT_EQ(s.amplitudes[3], 0.0);
+  EXPECT_DOUBLE_EQ(s.phases[4], kPi / 2);
+  WaveTableSet set;
+  set.build({s});
+  auto [lo, hi] = extremes(set.level(0, 0));
+  EXPECT_EQ(std::max(-lo, hi), 30000);
+}
+
 TEST(WavetableBuild, LevelsEqualTheSineSumOfTheirHarmonics) {
   // Direct evaluation of Σ amplitude·sin(2πhn/N + phase) against the transform's result, for
   // a ROM-style wave with arbitrary phases: level 0 (all 40 harmonics) and level 5 (1…32).
@@ -188,8 +203,29 @@ TEST(WavetableBuild, TheListStopsAt128Waves) {
   EXPECT_EQ(set.level(kMaxWaves - 1, 10)[512], 30000);
 }
 
+TEST(WavetableBuild, BuildIfNeededAppendsTheLoadedRomsWaves) {
+  // The development container built into the module holds a few waves; a private set built
+  // after the ROM has loaded lists them after the classic waves, in ROM order.
+  SoundRom& rom = SoundRom::instance();
+  ASSERT_TRUE(rom.loadBuiltIn());
+  const size_t romWaves = std::min<size_t>(rom.waves().size(), kMaxWaves - kClassicWaveCount);
+  ASSERT_GT(romWaves, 0u);
+  WaveTableSet set;
+  set.buildIfNeeded();
+  ASSERT_EQ(set.waveCount(), kClassicWaveCount + static_cast<int>(romWaves));
+  EXPECT_EQ(set.classicCount(), kClassicWaveCount);
+  for (size_t i = 0; i < romWaves; ++i) EXPECT_EQ(set.name(kClassicWaveCount + static_cast<int>(i)), rom.waves()[i].name);
+  for (int w = kClassicWaveCount; w < set.waveCount(); ++w) {
+    auto [lo, hi] = extremes(set.level(w, 0));
+    EXPECT_EQ(std::max(-lo, hi), 30000) << set.name(w);
+  }
+}
+
 TEST(WavetableBuild, ConcurrentCallersAllSeeTheCompleteSingletonSet) {
-  // No sound ROM is loaded in this test binary, so the set is the 16 classic waves.
+  // The singleton holds the classic waves and whatever ROM waves are loaded when it builds.
+  const SoundRom& rom = SoundRom::instance();
+  const int expected =
+      kClassicWaveCount + (rom.isLoaded() ? static_cast<int>(std::min<size_t>(rom.waves().size(), 112)) : 0);
   std::vector<std::thread> threads;
   std::vector<int> counts(4, -1);
   std::vector<int16_t> peaks(4, 0);
@@ -202,7 +238,7 @@ TEST(WavetableBuild, ConcurrentCallersAllSeeTheCompleteSingletonSet) {
     });
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(counts[static_cast<size_t>(i)], 16);
+    EXPECT_EQ(counts[static_cast<size_t>(i)], expected);
     EXPECT_EQ(peaks[static_cast<size_t>(i)], 30000);
   }
   EXPECT_TRUE(WaveTableSet::instance().isBuilt());
