@@ -36,7 +36,7 @@ std::vector<int16_t> makeBankAudio(uint32_t length, Random& random) {
   uint32_t pos = 0;
   while (pos < length) {
     const uint32_t soundLength = std::min<uint32_t>(length - pos, 8192 + random.below(57344));
-    const bool noise = random.below(4) == 0;
+    const bool noise = random.below(3) == 0;
     const double amplitude = random.uniform(3000.0, 26000.0);
     const double decay = std::exp(-random.uniform(2.0, 9.0) / soundLength);
     const double frequency = random.uniform(0.002, 0.05);  // cycles per sample
@@ -47,11 +47,11 @@ std::vector<int16_t> makeBankAudio(uint32_t length, Random& random) {
       const double attack = std::min(1.0, i / 200.0);
       double value = 0.0;
       if (noise) {
-        lowpass += 0.3 * (random.uniform(-1.0, 1.0) - lowpass);
+        lowpass += 0.6 * (random.uniform(-1.0, 1.0) - lowpass);
         value = lowpass * 1.5;
       } else {
         for (int p = 1; p <= partials; ++p) value += std::sin(twoPi * frequency * p * i) / p;
-        value = value * 0.6 + random.uniform(-0.01, 0.01);
+        value = value * 0.6 + random.uniform(-0.3, 0.3);
       }
       const double sample = std::clamp(amplitude * attack * envelope * value, -32768.0, 32767.0);
       samples[pos + i] = static_cast<int16_t>(std::lround(sample));

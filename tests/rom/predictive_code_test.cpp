@@ -144,11 +144,12 @@ TEST(PredictiveCode, CodeEndingEarlyDecodesFromTheBitsThatAreThere) {
 TEST(PredictiveCode, MatchesBitByBitReferenceOnArbitraryBytes) {
   std::mt19937 random(11);
   for (int trial = 0; trial < 400; ++trial) {
-    std::vector<uint8_t> code(random() % 400);
+    // Long codes reach the buffered block path (a block needs up to 27 kB of code ahead).
+    std::vector<uint8_t> code(trial % 4 == 0 ? random() % 60000 : random() % 400);
     // Mostly-ones bytes exercise escapes and long unary runs; plain bytes the rest.
     const bool dense = trial % 3 == 0;
     for (auto& b : code) b = static_cast<uint8_t>(dense ? (random() | random() | random()) : random());
-    const size_t count = (random() % 6000) & ~size_t{1};
+    const size_t count = (random() % 20000) & ~size_t{1};
     const bool sixteenBit = trial % 2 == 0;
     ASSERT_EQ(decode(code, count, sixteenBit), referenceDecode(code, count, sixteenBit)) << "trial " << trial;
   }
