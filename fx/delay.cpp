@@ -7,7 +7,6 @@
 
 #include "fx/effect_chain.h"
 #include "fx/fixed_point.h"
-#include "fx/fx1.h"
 #include "fx/lfo.h"
 #include "fx/soft_clip.h"
 #include "synthdata/lookup_tables.h"

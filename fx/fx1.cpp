@@ -19,7 +19,7 @@ constexpr uint32_t kQuarterCycle = 1u << 30;
 constexpr uint32_t kThirdCycle = 1431655765u;          // 2^32 / 3: +120°
 constexpr uint32_t kMinusThirdCycle = 2863311530u;     // −1431655766 as a 32-bit offset: −120°
 constexpr uint32_t kPhaserRightOffset = 3u << 28;      // 67.5°
-constexpr int32_t kOverdriveDcShift = 0x20000;         // 1/64 full scale, keeps the clip asymmetric
+constexpr int32_t kOverdriveDcShift = 0x20000;         // 1/64 full scale taken off after the clipper
 
 int64_t toFixed16(double samples) { return std::llround(samples * 65536.0); }
 

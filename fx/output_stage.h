@@ -30,7 +30,7 @@ class OutputStage {
   double sampleRate_ = 48000.0;
   std::array<Biquad, kBands> eqL_, eqR_;
   std::array<bool, kBands> bandActive_{};
-  // The settings of the last design; NaN = unset, so the first block designs.
+  // The settings of the last design; prepare() sets them to NaN (unset) so the first block designs.
   float lastLow_ = 0.0f, lastMid_ = 0.0f, lastMidFreq_ = 0.0f, lastHigh_ = 0.0f;
   int32_t envelope_ = 0;  // Q23 magnitude
   int32_t gain_ = 65536;  // Q16
