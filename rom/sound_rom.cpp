@@ -131,6 +131,9 @@ bool SoundRom::reject(const char* rule, std::string* failedRule) {
   sampleHeaders_.clear();
   keymaps_.clear();
   waves_.clear();
+  // Nothing reads the banks of an empty ROM; a rejected container keeps no memory.
+  for (auto& level : banks_)
+    for (SampleBuffer& bank : level) SampleBuffer().swap(bank);
   loaded_ = false;
   if (failedRule) *failedRule = rule;
   return false;
