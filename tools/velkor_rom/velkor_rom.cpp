@@ -12,6 +12,7 @@
 
 #include "rom/builtin_rom.h"
 #include "rom/sound_rom.h"
+#include "tools/rombuild/rom_audit.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void usage() {
                "  keymaps                    index, name and zone count of every keymap\n"
                "  waves                      index, name and harmonic count of every wave\n"
                "  export-sample INDEX OUT    one sample header as a 16-bit WAV file at its bank rate\n"
+               "  audit [--keymaps LIST]     checks coverage, pitch, loop seams and levels against the\n"
+               "                             keymap list (default: the factory list); exit 0 if all pass\n"
                "Without --file the container built into the plug-in is read.\n");
 }
 
@@ -88,17 +91,22 @@ void printInfo(const SoundRom& rom, size_t containerBytes) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   std::string file;
+  std::string keymapList = VELKOR_DEFAULT_KEYMAP_LIST;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--file") == 0) {
       if (i + 1 >= argc) return usage(), kExitUsage;
       file = argv[++i];
+    } else if (std::strcmp(argv[i], "--keymaps") == 0) {
+      if (i + 1 >= argc) return usage(), kExitUsage;
+      keymapList = argv[++i];
     } else {
       args.emplace_back(argv[i]);
     }
   }
   if (args.empty()) return usage(), kExitUsage;
   const std::string& command = args[0];
-  const bool known = command == "info" || command == "keymaps" || command == "waves" || command == "export-sample";
+  const bool known = command == "info" || command == "keymaps" || command == "waves" || command == "export-sample" ||
+                     command == "audit";
   if (!known || (command == "export-sample" ? args.size() != 3 : args.size() != 1)) return usage(), kExitUsage;
 
   std::vector<uint8_t> bytes;
@@ -121,6 +129,17 @@ int main(int argc, char** argv) {
     return kExitRejected;
   }
 
+  if (command == "audit") {
+    std::vector<uint8_t> text;
+    std::vector<velkor::KeymapListEntry> list;
+    std::string error;
+    if (!readFile(keymapList, text) ||
+        !velkor::parseKeymapList(std::string(text.begin(), text.end()), list, error)) {
+      std::fprintf(stderr, "velkor-rom: cannot read the keymap list %s %s\n", keymapList.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    return velkor::auditSoundRom(rom, list, stdout) ? 0 : 1;
+  }
   if (command == "info") {
     printInfo(rom, bytes.size());
   } else if (command == "keymaps") {
