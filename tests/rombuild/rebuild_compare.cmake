@@ -1,0 +1,10 @@
+# Runs the ROM builder again and checks that it writes the same container byte for byte.
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${BUILDER} ${SOUNDFONT} ${OUT}/rom.qzd ${OUT}/keymaps.tsv RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the ROM builder failed: ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ROM} ${OUT}/rom.qzd RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  message(FATAL_ERROR "a second build of the ROM differs from ${ROM}")
+endif()
