@@ -36,6 +36,10 @@ bool ArpState::removeHeld(int key) {
   return false;
 }
 
+bool ArpState::isHeld(int key) const {
+  return std::any_of(held, held + heldCount, [key](const ArpNote& note) { return note.key == key; });
+}
+
 void ArpState::appendHeld(int key, int velocity) {
   if (heldCount >= kArpHeldCapacity) return;
   held[heldCount++] = {key, velocity};
@@ -64,6 +68,9 @@ void QzEngine::arpKeyDown(int channel, int key, int velocity) {
 void QzEngine::arpKeyUp(int channel, int key) {
   arp.arpChannel = channel;
   if (key >= 0 && key <= 127) keyDown[key] = false;
+  // A key that went down before the arpeggiator was switched on started its voice directly;
+  // that voice ends at the key-up as it would have without the arpeggiator.
+  if (!arp.isHeld(key)) noteOff(channel, key);
   const bool latch = plain[kRowArpLatch] >= 0.5f;
   if (arp.pressedCount <= 1) {
     arp.pressedCount = 0;

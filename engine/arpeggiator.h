@@ -52,6 +52,7 @@ struct ArpState {
 
   // Removes the entry with key; false when it is not held.
   bool removeHeld(int key);
+  bool isHeld(int key) const;
   // Appends (key, velocity) unless the list is full.
   void appendHeld(int key, int velocity);
 };

@@ -359,6 +359,17 @@ TEST_F(Arpeggiator, SwitchingOffMidPhraseReleasesItsNoteAndForgetsTheKeys) {
   EXPECT_EQ(notes[count], (ArpNoteEvent{true, 62, 40020 + kCollect}));
 }
 
+TEST_F(Arpeggiator, KeyHeldWhenTheArpeggiatorIsSwitchedOnEndsAtItsKeyUp) {
+  set(kRowArpOn, 0.0f);
+  play(1000, 64, {down(0, 48)});  // a voice started directly
+  ASSERT_EQ(gatedVoices(), 1);
+  set(kRowArpOn, 1.0f);
+  play(2000, 64, {down(1500, 60)});
+  play(3000, 64, {up(2500, 48)});
+  EXPECT_EQ(gatedVoices(), 1);  // only the arpeggiator's 60 is held now
+  EXPECT_EQ(playedKeys(), std::vector<int>{60});  // and 48 never joined the pattern
+}
+
 TEST_F(Arpeggiator, AllNotesOffAndController123ClearThePhrase) {
   for (const bool useController : {false, true}) {
     SCOPED_TRACE(useController ? "CC 123" : "allNotesOff");
