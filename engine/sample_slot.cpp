@@ -35,12 +35,19 @@ q15 scaledGain(q15 tableGain, double g) {
   return v < 2147483647.0 ? static_cast<q15>(v) : INT32_MAX;
 }
 
-// Plays one tap for count samples through its filter and the amplitude envelope (amp holds
-// each sample's Q30 level) and adds it to the buses; stops at the end of a one-shot.
+// Plays one tap for count (≤ kRenderChunk) samples through its filter and the amplitude
+// envelope (amp holds each sample's Q30 level) and adds it to the buses; stops at the end of
+// a one-shot.
+// Instantiated per filter shape (Mode < 0: no filter) so that the per-sample filter code has
+// no branches on its mode.
+template <int Mode, bool TwoStage>
 void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filter, q15 gainL, q15 gainR,
                const int32_t* amp, int count, int32_t* busL, int32_t* busR) {
   // Locals, so that the bus stores cannot force the filter and its state back to memory.
-  const SvfCoefficients coefficients = filter;
+  SvfCoefficients coefficients = filter;
+  coefficients.mode = Mode;
+  coefficients.enabled = Mode >= 0;
+  coefficients.twoStage = TwoStage;
   SvfState stages[2] = {state[0], state[1]};
   const int16_t* data = tap.data;
   const uint64_t s = tap.start;
@@ -51,15 +58,28 @@ void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filt
   const uint64_t loopStartFixed = uint64_t{tap.loopStart} << 32;
   const bool looping = tap.looping;
   uint64_t position = tap.position;
-  for (int n = 0; n < count; ++n) {
+
+  // Interpolation: runs of samples that lie wholly inside the sample go straight through the
+  // kernel; the samples near the start, the loop end or in the crossfade take the boundary path.
+  int32_t y[kRenderChunk];
+  int produced = 0;
+  bool done = false;
+  while (produced < count && !done) {
     const uint64_t i = position >> 32;
-    const int row = static_cast<int>((position >> 23) & (kInterpPhases - 1));
-    const int32_t acc = i >= s + 7 && i + 16 < fastLimit
-                            ? interpolate16(data + (i - 7), interpTaps[row])
-                            : readTapBoundary(tap, position);
-    int32_t y = acc >> kKernelShift;
-    position += step;
-    bool done = false;
+    if (i >= s + 7 && i + 16 < fastLimit) {
+      const uint64_t limit = (fastLimit - 16) << 32;  // the kernel reads positions below this
+      const uint64_t run = step == 0 ? static_cast<uint64_t>(count) : (limit - 1 - position) / step + 1;
+      const int m = static_cast<int>(std::min<uint64_t>(run, static_cast<uint64_t>(count - produced)));
+      for (int k = 0; k < m; ++k) {
+        const int16_t* taps = interpTaps[(position >> 23) & (kInterpPhases - 1)];
+        y[produced + k] = interpolate16(data + ((position >> 32) - 7), taps) >> kKernelShift;
+        position += step;
+      }
+      produced += m;
+    } else {
+      y[produced++] = readTapBoundary(tap, position) >> kKernelShift;
+      position += step;
+    }
     if ((position >> 32) >= e) {
       if (looping) {
         position = loopStartFixed + (position - loopStartFixed) % loopLength;
@@ -67,21 +87,34 @@ void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filt
         done = true;
       }
     }
-    y = svfFilter(y, stages, coefficients);
-    y = applyAmplitude(y, amp[n]);
-    const auto left = static_cast<int32_t>((static_cast<int64_t>(gainL) * y) >> 15);
-    const auto right = static_cast<int32_t>((static_cast<int64_t>(gainR) * y) >> 15);
+  }
+
+  // Filter, amplitude envelope, gains and mixing.
+  for (int n = 0; n < produced; ++n) {
+    const int32_t x = applyAmplitude(svfFilter(y[n], stages, coefficients), amp[n]);
+    const auto left = static_cast<int32_t>((static_cast<int64_t>(gainL) * x) >> 15);
+    const auto right = static_cast<int32_t>((static_cast<int64_t>(gainR) * x) >> 15);
     // The buses wrap like the hardware adders they model rather than overflowing.
     busL[n] = static_cast<int32_t>(static_cast<uint32_t>(busL[n]) + static_cast<uint32_t>(left));
     busR[n] = static_cast<int32_t>(static_cast<uint32_t>(busR[n]) + static_cast<uint32_t>(right));
-    if (done) {
-      tap.done = true;
-      break;
-    }
   }
+  if (done) tap.done = true;
   tap.position = position;
   state[0] = stages[0];
   state[1] = stages[1];
+}
+
+using RenderTapFunction = void (*)(SampleTap&, SvfState (&)[2], const SvfCoefficients&, q15, q15, const int32_t*, int,
+                                   int32_t*, int32_t*);
+
+RenderTapFunction renderTapFor(const SvfCoefficients& filter) {
+  if (!filter.enabled) return renderTap<-1, false>;
+  switch (filter.mode) {
+    case kFilterLowPass: return filter.twoStage ? renderTap<kFilterLowPass, true> : renderTap<kFilterLowPass, false>;
+    case kFilterBandPass: return filter.twoStage ? renderTap<kFilterBandPass, true> : renderTap<kFilterBandPass, false>;
+    case kFilterHighPass: return filter.twoStage ? renderTap<kFilterHighPass, true> : renderTap<kFilterHighPass, false>;
+    default: return filter.twoStage ? renderTap<kFilterNotch, true> : renderTap<kFilterNotch, false>;
+  }
 }
 
 }  // namespace
@@ -251,6 +284,7 @@ void renderSampleSlot(SampleSlot& slot, const SlotContext& ctx, int32_t* busL, i
   const EnvelopeCoefficients filterCoefficients = *ctx.modCoefficients;
   Envelope ampEnv = slot.ampEnv;
   Envelope filterEnv = slot.filterEnv;
+  const RenderTapFunction render = renderTapFor(slot.filter);
   while (n < frames) {
     const int count = std::min(kRenderChunk, frames - n);
     int32_t amp[kRenderChunk];
@@ -261,7 +295,7 @@ void renderSampleSlot(SampleSlot& slot, const SlotContext& ctx, int32_t* busL, i
     }
     for (int t = 0; t < (doubled ? 2 : 1); ++t) {
       if (slot.taps[t].done) continue;
-      renderTap(slot.taps[t], slot.filterState[t], slot.filter, slot.gainL[t], slot.gainR[t], amp, count,
+      render(slot.taps[t], slot.filterState[t], slot.filter, slot.gainL[t], slot.gainR[t], amp, count,
                 busL + n, busR + n);
     }
     n += count;
