@@ -17,9 +17,9 @@ constexpr double kDefaultBeatSeconds = 0.5;  // 120 BPM, when the host tempo is 
 constexpr double kDue = 0.5;  // a countdown at or below half a sample is due at this sample
 
 // Samples from now until a countdown becomes due: the first whole sample at which at most half
-// a sample remains, never less than one.
+// a sample remains, never less than one (and no more than a tick, which is all it can cut).
 int samplesUntilDue(double countdown) {
-  return static_cast<int>(std::max(1.0, std::ceil(countdown - kDue)));
+  return static_cast<int>(std::clamp(std::ceil(countdown - kDue), 1.0, double{kMaxTickSamples}));
 }
 
 }  // namespace

@@ -317,20 +317,13 @@ TEST_F(Arpeggiator, LatchKeepsPlayingAndANewKeyStartsANewChord) {
   // A new key replaces the chord and restarts timing: its first step comes 8 ms after it.
   notes.clear();
   play(60000, 256, {down(41000, 67)});
-  ASSERT_FALSE(onsets().empty());
-  const std::vector<int64_t> on = onsets();
-  std::vector<int> afterNewKey;
-  for (const ArpNoteEvent& n : notes) {
-    if (n.on && n.sample >= 82000) afterNewKey.push_back(n.key);
-  }
-  EXPECT_EQ(afterNewKey.front(), 67);
-  EXPECT_EQ(std::count(on.begin(), on.end(), 82000 + kCollect), 1);
-  EXPECT_EQ(std::set<int>(afterNewKey.begin(), afterNewKey.end()), std::set<int>{67});
+  EXPECT_EQ(onsets(), (std::vector<int64_t>{82000 + kCollect, 82000 + kCollect + kSixteenth,
+                                            82000 + kCollect + 2 * kSixteenth, 82000 + kCollect + 3 * kSixteenth}));
+  EXPECT_EQ(playedKeys(), (std::vector<int>{67, 67, 67, 67}));
   // A key added while 67 is still down extends the pattern.
   notes.clear();
   play(80000, 256, {down(62000, 69)});
-  std::vector<int> extended = playedKeys();
-  EXPECT_EQ(std::set<int>(extended.begin(), extended.end()), (std::set<int>{67, 69}));
+  EXPECT_EQ(playedKeys(), (std::vector<int>{69, 67, 69}));
 }
 
 TEST_F(Arpeggiator, RepressingAHeldKeyMovesItToTheEndInAsPlayedOrder) {
