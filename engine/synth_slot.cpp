@@ -66,6 +66,32 @@ void mixCopy(const int32_t* v, q15 gl, q15 gr, int32_t* accL, int32_t* accR, int
   }
 }
 
+// Saw, Square, Pulse, Triangle and SuperSaw read the band-limited tables.
+bool readsTables(int32_t wave) { return wave != kOscSine && wave != kOscNoise; }
+
+// One Analog copy whose two oscillators both read tables, in one pass: reads, osc mix and
+// the copy's pan gains.
+template <bool Pulse1, bool Pulse2>
+void renderAnalogCopy(SynthSlot& slot, int u, int32_t* accL, int32_t* accR, int count) {
+  const int16_t* t1 = slot.osc1Table[u];
+  const int16_t* t2 = slot.osc2Table[u];
+  uint32_t p1 = slot.osc1Phase[u], p2 = slot.osc2Phase[u];
+  const uint32_t s1 = slot.osc1Step[u], s2 = slot.osc2Step[u], w = slot.pulseOffset;
+  const int32_t mix1 = 32767 - slot.mixQ, mix2 = slot.mixQ;
+  const q15 gl = slot.gainL[u], gr = slot.gainR[u];
+  for (int i = 0; i < count; ++i) {
+    const int32_t o1 = Pulse1 ? (readTable(t1, p1) - readTable(t1, p1 + w)) >> 1 : readTable(t1, p1);
+    const int32_t o2 = Pulse2 ? (readTable(t2, p2) - readTable(t2, p2 + w)) >> 1 : readTable(t2, p2);
+    const int32_t v = ((o1 * mix1) >> 15) + ((o2 * mix2) >> 15);
+    accL[i] += gainToBus(gl, v);
+    accR[i] += gainToBus(gr, v);
+    p1 += s1;
+    p2 += s2;
+  }
+  slot.osc1Phase[u] = p1;
+  slot.osc2Phase[u] = p2;
+}
+
 // Sums the unison copies of one chunk into accL/accR. noise holds this chunk's draws for the
 // noise oscillators and the noise source, drawsPerSample per sample, in the order copy 0 osc1,
 // copy 0 osc2, copy 1 osc1, …, then the noise source.
@@ -101,6 +127,19 @@ void renderCopies(SynthSlot& slot, int32_t* accL, int32_t* accR, int count, cons
       break;
     }
     default: {
+      const bool tables1 = readsTables(slot.osc1Wave), tables2 = readsTables(slot.osc2Wave);
+      if (tables1 && tables2) {
+        const bool pulse1 = slot.osc1Wave == kOscPulse, pulse2 = slot.osc2Wave == kOscPulse;
+        for (int u = 0; u < n; ++u) {
+          if (pulse1)
+            pulse2 ? renderAnalogCopy<true, true>(slot, u, accL, accR, count)
+                   : renderAnalogCopy<true, false>(slot, u, accL, accR, count);
+          else
+            pulse2 ? renderAnalogCopy<false, true>(slot, u, accL, accR, count)
+                   : renderAnalogCopy<false, false>(slot, u, accL, accR, count);
+        }
+        break;
+      }
       const int n1 = slot.osc1Wave == kOscNoise ? 1 : 0;
       const int n2 = slot.osc2Wave == kOscNoise ? 1 : 0;
       const int32_t mix1 = 32767 - slot.mixQ, mix2 = slot.mixQ;
