@@ -4,6 +4,7 @@
 #include "engine/synth_slot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/conversions.h"
@@ -26,15 +27,13 @@ constexpr double kOperatorRatios[32] = {0.5, 1,  1.5, 2,  2.5, 3,  3.5,   4,    
                                         1.414, 2.828, 3.14, 4.24, 5.19, 6.28, 7.07, 8.5, 9.42, 11.4};
 
 // 1200 · log2(ratio) for every ratio row, computed once.
-const double* operatorRatioCents() {
-  static const auto table = [] {
-    struct Cents {
-      double v[32];
-    } t{};
-    for (int i = 0; i < 32; ++i) t.v[i] = 1200.0 * std::log2(kOperatorRatios[i]);
-    return t;
+const std::array<double, 32>& operatorRatioCents() {
+  static const std::array<double, 32> cents = [] {
+    std::array<double, 32> c{};
+    for (size_t i = 0; i < c.size(); ++i) c[i] = 1200.0 * std::log2(kOperatorRatios[i]);
+    return c;
   }();
-  return table.v;
+  return cents;
 }
 
 float synthValue(const SlotContext& ctx, int offset) { return ctx.plain[synthRow(ctx.layer, offset)]; }
@@ -179,8 +178,6 @@ void renderSubAndNoise(SynthSlot& slot, int32_t* accL, int32_t* accR, int count,
 
 }  // namespace
 
-double operatorRatio(int row) { return kOperatorRatios[std::clamp(row, 0, 31)]; }
-
 void startSynthSlot(SynthSlot& slot, const SlotContext& ctx, const SlotStart& start) {
   slot.active = false;
   const WaveTableSet& set = WaveTableSet::instance();
@@ -244,7 +241,7 @@ void tickSynthSlot(SynthSlot& slot, const SlotContext& ctx, const LayerModulatio
   const double osc2Offset = synthInt(ctx, kSynthO2s) * 100.0 + synthValue(ctx, kSynthO2d);
   const double pan = layerValue(ctx, kLayerPan) + mod.panMod;
   const double unisonSpread = synthValue(ctx, kSynthUsp);
-  const double* ratioCents = operatorRatioCents();
+  const std::array<double, 32>& ratioCents = operatorRatioCents();
   int ratioRow[4];
   for (int k = 0; k < 4; ++k) ratioRow[k] = std::clamp(synthInt(ctx, kSynthR1 + k), 0, 31);
 
@@ -256,8 +253,10 @@ void tickSynthSlot(SynthSlot& slot, const SlotContext& ctx, const LayerModulatio
     const PanGains pg = panGains(std::clamp(offset * unisonSpread + pan, -1.0, 1.0));
     slot.gainL[u] = truncated(pg.left * g);
     slot.gainR[u] = truncated(pg.right * g);
-    if (slot.type == kSynthFm)
-      for (int k = 0; k < 4; ++k) slot.opStep[u][k] = centsToPhaseStep(ratioCents[ratioRow[k]] + pitch, ctx.noteZeroStep);
+    if (slot.type == kSynthFm) {
+      for (int k = 0; k < 4; ++k)
+        slot.opStep[u][k] = centsToPhaseStep(ratioCents[static_cast<size_t>(ratioRow[k])] + pitch, ctx.noteZeroStep);
+    }
   }
   slot.subStep = slot.osc1Step[0] >> 1;
   const double e = slot.modEnv.level * (1.0 / 1073741824.0);

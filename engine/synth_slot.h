@@ -73,7 +73,4 @@ void tickSynthSlot(SynthSlot& slot, const SlotContext& ctx, const LayerModulatio
 // clears active when the slot has ended.
 void renderSynthSlot(SynthSlot& slot, const SlotContext& ctx, int32_t* busL, int32_t* busR, int frames);
 
-// The operator frequency ratio of an Op Ratio row value (0–31, clamped).
-double operatorRatio(int row);
-
 }  // namespace velkor
