@@ -94,6 +94,33 @@ TEST_F(NoteHandling, MonoAndLegatoSequences) {
   }
 }
 
+TEST_F(NoteHandling, MonoRestartsTheEnvelopesLegatoKeepsThem) {
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode == 1 ? "Mono" : "Legato");
+    SetUp();
+    set(kRowPoly, static_cast<float>(mode));
+    set(layerRow(0, kLayerOn), 1.0f);
+    set(layerRow(0, kLayerSrc), 2.0f);  // a synthesis layer
+    const SynthSlot& slot = engine->voices[0].synthSlots[0];
+    render(441, {{0, 0x90, 60, 100}});  // A, sounding for 10 ms
+    const q30 before = slot.ampEnv.level;
+    ASSERT_GT(before, 0);
+    for (const bool pressB : {true, false}) {  // press B; release B, back to A
+      if (pressB) noteOn(64, 70);
+      else noteOff(64);
+      EXPECT_EQ(heldVoice(pressB ? 64 : 60), 0);
+      EXPECT_TRUE(slot.active);
+      if (mode == 1) {
+        EXPECT_EQ(slot.ampEnv.stage, kStageAttack);
+        EXPECT_EQ(slot.ampEnv.level, 0);  // restarted from zero
+      } else {
+        EXPECT_EQ(slot.ampEnv.level, before);  // untouched
+      }
+      EXPECT_EQ(engine->voices[0].velocity, mode == 1 ? 70 : 100);
+    }
+  }
+}
+
 TEST_F(NoteHandling, MonoStackHoldsSixteenKeys) {
   set(kRowPoly, 1.0f);
   for (int key = 40; key < 57; ++key) noteOn(key);  // the 17th key plays but is not remembered
