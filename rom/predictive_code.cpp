@@ -1,7 +1,8 @@
-// The bit stream is read most-significant bit first. While at least eight whole bytes remain
-// after the current byte, a sample is decoded from one 64-bit big-endian window without any
-// end checks (a sample needs at most 48 bits and the window always holds 57); near the end a
-// bit-by-bit reader takes over so that reads past the end return no bits, as the format says.
+// The bit stream is read most-significant bit first, in three ways by distance to the end:
+// a block whose longest possible code (54 bits a sample) ends well before the end is decoded
+// from a 64-bit register buffer topped up before each sample; otherwise, while eight whole
+// bytes remain, each sample is decoded from a 64-bit window loaded at its position; in the last
+// bytes a bit-by-bit reader takes over so that reads past the end return no bits.
 #include "rom/predictive_code.h"
 
 #include <algorithm>
