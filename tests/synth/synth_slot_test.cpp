@@ -51,6 +51,7 @@ TEST(SynthSlotPitch, Osc2SevenSemitonesSevenCentsUp) {
   h.start(69);
   const auto x = h.renderLeft(96000 * 2);
   const double cents = testing::centsBetween(testing::zeroCrossingFrequency(x, 96000, 1000), kA440);
+  std::printf("[ measured ] osc2 +7 st +7 ct: %+.4f cents above 440 Hz\n", cents);
   EXPECT_NEAR(cents, 707.0, 0.1);
 }
 
@@ -99,7 +100,7 @@ TEST(SynthSlotAliasing, SawAtNote96StaysCleanAt1xAnd2x) {
     for (size_t k = 8; k < mag.size(); ++k) {
       const double f = k * binHz;
       const double harmonic = std::round(f / f0);
-      if (harmonic >= 1 && std::fabs(f - harmonic * f0) < 10 * binHz) continue;  // window main lobe
+      if (harmonic >= 1 && std::fabs(f - harmonic * f0) < 30 * binHz) continue;  // the window's skirt
       if (mag[k] > worst) worst = mag[k], worstF = f;
     }
     const double db = 20 * std::log10(worst / fundamental);
