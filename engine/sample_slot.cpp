@@ -35,6 +35,39 @@ q15 scaledGain(q15 tableGain, double g) {
   return v < 2147483647.0 ? static_cast<q15>(v) : INT32_MAX;
 }
 
+// Sample j (start ≤ j < end) of a tap as the loop hears it: inside the crossfade zone, an
+// equal-power fade from the loop's end into the material one loop length earlier, truncated.
+int32_t fadedSample(const SampleTap& tap, int64_t j) {
+  int32_t x = tap.data[j];
+  const int64_t xfadeStart = tap.xfadeStart;
+  if (xfadeStart != 0 && j >= xfadeStart) {
+    const double t = (static_cast<double>(j - xfadeStart) + 0.5) * tap.xfadeInverse;
+    const double from = std::sqrt(std::max(0.0, 1.0 - t));
+    const double into = std::sqrt(std::max(0.0, t));
+    x = static_cast<int32_t>(x * from + tap.data[j - (int64_t{tap.end} - tap.loopStart)] * into);
+  }
+  return x;
+}
+
+// The crossfaded values of a stretch of the sample, reused by the overlapping kernel windows
+// of one render call so that each value's square roots are taken once, not once per tap.
+struct FadeCache {
+  static constexpr int kSize = 64;
+  int64_t base = -1;
+  int64_t count = 0;
+  int32_t values[kSize];
+
+  // The 16 window values for integer position i (the window lies inside [start, end)).
+  const int32_t* window(const SampleTap& tap, int64_t i) {
+    if (i - 7 < base || i + 9 > base + count) {
+      base = i - 7;
+      count = std::min<int64_t>(kSize, int64_t{tap.end} - base);
+      for (int64_t n = 0; n < count; ++n) values[n] = fadedSample(tap, base + n);
+    }
+    return values + (i - 7 - base);
+  }
+};
+
 // Plays one tap for count (≤ kRenderChunk) samples through its filter and the amplitude
 // envelope (amp holds each sample's Q30 level) and adds it to the buses; stops at the end of
 // a one-shot.
@@ -62,6 +95,7 @@ void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filt
   // Interpolation: runs of samples that lie wholly inside the sample go straight through the
   // kernel; the samples near the start, the loop end or in the crossfade take the boundary path.
   int32_t y[kRenderChunk];
+  FadeCache fade;
   int produced = 0;
   bool done = false;
   while (produced < count && !done) {
@@ -76,6 +110,15 @@ void renderTap(SampleTap& tap, SvfState (&state)[2], const SvfCoefficients& filt
         position += step;
       }
       produced += m;
+    } else if (tap.xfadeStart != 0 && i >= s + 7 && i + 9 <= e) {
+      // In the crossfade zone, with the whole window inside the sample: the boundary path's
+      // sum over the cached faded values.
+      const int32_t* w = fade.window(tap, static_cast<int64_t>(i));
+      const int16_t* taps = interpTaps[(position >> 23) & (kInterpPhases - 1)];
+      uint32_t acc = 0;
+      for (int k = 0; k < kInterpKernelTaps; ++k) acc += static_cast<uint32_t>(w[k] * taps[k]);
+      y[produced++] = static_cast<int32_t>(acc) >> kKernelShift;
+      position += step;
     } else {
       y[produced++] = readTapBoundary(tap, position) >> kKernelShift;
       position += step;
@@ -131,7 +174,6 @@ int32_t readTapBoundary(const SampleTap& tap, uint64_t position) {
   const int64_t s = tap.start;
   const int64_t ls = tap.loopStart;
   const int64_t e = tap.end;
-  const int64_t xfadeStart = tap.xfadeStart;
   uint32_t acc = 0;  // wraps like the kernel's sum
   for (int k = 0; k < kInterpKernelTaps; ++k) {
     int64_t j = i - 7 + k;
@@ -140,15 +182,7 @@ int32_t readTapBoundary(const SampleTap& tap, uint64_t position) {
       if (!tap.looping) continue;
       j = ls + (j - ls) % (e - ls);
     }
-    int32_t x = tap.data[j];
-    if (xfadeStart != 0 && j >= xfadeStart) {
-      // Equal-power fade from the loop's end into the material one loop length earlier.
-      const double t = (static_cast<double>(j - xfadeStart) + 0.5) * tap.xfadeInverse;
-      const double from = std::sqrt(std::max(0.0, 1.0 - t));
-      const double into = std::sqrt(std::max(0.0, t));
-      x = static_cast<int32_t>(x * from + tap.data[j - (e - ls)] * into);
-    }
-    acc += static_cast<uint32_t>(x * taps[k]);
+    acc += static_cast<uint32_t>(fadedSample(tap, j) * taps[k]);
   }
   return static_cast<int32_t>(acc);
 }

@@ -13,6 +13,7 @@
 #include "engine/interp_kernel.h"
 #include "engine/qz_engine.h"
 #include "engine/sample_slot.h"
+#include "library/wav_sample.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "rom/sound_rom.h"
@@ -109,6 +110,52 @@ void BM_SampleSlotLp24(benchmark::State& state) {
 }
 // Note 69 reads the full-rate copy at a read step of 0.46; note 105 a lower-rate copy.
 BENCHMARK(BM_SampleSlotLp24)->Arg(69)->Arg(105);
+
+// A WAV slot looping over half a second with its 0.12 s loop crossfade, averaged over whole
+// loop passes: the crossfade zone takes the boundary path (two square roots per kernel tap).
+void BM_SampleSlotWavCrossfade(benchmark::State& state) {
+  buildLookupTables();
+  const ParamRegistry& registry = ParamRegistry::instance();
+  std::vector<float> plain(kParamCount);
+  for (int r = 0; r < kParamCount; ++r) plain[static_cast<size_t>(r)] = registry.fromNormalized(r, registry.defaultNormalized(r));
+  plain[static_cast<size_t>(layerRow(0, kLayerAs))] = 1.0f;
+  plain[static_cast<size_t>(layerRow(0, kLayerSrc))] = 1.0f;
+  plain[static_cast<size_t>(layerRow(0, kLayerLoop))] = 1.0f;
+  plain[static_cast<size_t>(layerRow(0, kLayerRoot))] = 69.0f;
+  WavSample wav;
+  wav.sampleRate = 44100.0f;
+  wav.copies[0] = tone(44100, 100.0);
+  wav.frameCount = 44100;
+  wav.copies[1] = decimateByTwo(wav.copies[0]);
+  wav.copies[2] = decimateByTwo(wav.copies[1]);
+  const EnvelopeCoefficients amp = envelopeCoefficients(0.002, 2.0, 1.0, 0.35, kInternalRate, true);
+  SlotContext ctx;
+  ctx.plain = plain.data();
+  ctx.internalRate = kInternalRate;
+  ctx.note = 69;
+  ctx.ampCoefficients = &amp;
+  ctx.modCoefficients = &amp;
+  SlotStart start;
+  start.source = 1;
+  start.wav = &wav;
+  SampleSlot slot;
+  startSampleSlot(slot, ctx, start);
+  slot.filter = svfCoefficientsForType(std::tan(std::numbers::pi * 2000.0 / kInternalRate), 0.5, 2);
+  LayerModulation mod;
+  std::vector<int32_t> busL(16), busR(16);
+  for (auto _ : state) {
+    tickSampleSlot(slot, ctx, mod);
+    renderSampleSlot(slot, ctx, busL.data(), busR.data(), 16);
+    benchmark::DoNotOptimize(busL.data());
+    benchmark::ClobberMemory();
+  }
+  if (!slot.active || slot.taps[0].xfadeStart == 0) state.SkipWithError("no crossfading loop");
+  state.SetItemsProcessed(state.iterations() * 16);
+  state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * 16.0,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel("0.5 s loop, 0.12 s crossfade, LP 24");
+}
+BENCHMARK(BM_SampleSlotWavCrossfade);
 
 void BM_InterpKernel(benchmark::State& state) {
   buildLookupTables();

@@ -453,6 +453,29 @@ TEST(SampleSlot, WavLoopCrossfadeHidesAMisalignedLoop) {
   EXPECT_GT(jump, 3.0 * sineSlope);
 }
 
+TEST(SampleSlot, RenderingEqualsTheBoundaryPathSampleBySample) {
+  // The render path splits the work (kernel runs, cached crossfade values, the boundary path);
+  // the result must equal reading every sample through the boundary path alone.
+  const WavSample wav = makeWav(sine(30000, 97.0, 16000.0), 44100.0f, 10000, 20037);
+  SlotRig rig(88200.0);
+  rig.set(kLayerRoot, 69.0f);
+  ASSERT_TRUE(rig.startWav(&wav, 71));
+  ASSERT_NE(rig.slot.taps[0].xfadeStart, 0u);
+  SampleTap tap = rig.slot.taps[0];
+  Envelope env = rig.slot.ampEnv;
+  const q15 gainL = rig.slot.gainL[0];
+  rig.render(88200 * 3);
+  const uint64_t loopLength = uint64_t{tap.end - tap.loopStart} << 32;
+  for (size_t n = 0; n < rig.left.size(); ++n) {
+    advance(env, rig.ampCoefficients);
+    const int32_t y = readTapBoundary(tap, tap.position) >> 6;
+    tap.position += tap.step;
+    if ((tap.position >> 32) >= tap.end) tap.position -= loopLength;
+    const auto expected = static_cast<int32_t>((static_cast<int64_t>(gainL) * applyAmplitude(y, env.level)) >> 15);
+    ASSERT_EQ(rig.left[n], expected) << n;
+  }
+}
+
 TEST(SampleSlot, LayerDelayFilterAndReleaseShapeTheOutput) {
   // A 2756 Hz tone.
   const WavSample wav = makeWav(sine(44100, 16.0, 16000.0), 44100.0f, 22050, 44100);
