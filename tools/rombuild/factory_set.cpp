@@ -372,6 +372,15 @@ bool regionLoops(const Sf2Region& r) {
     return r.loops() && r.loopEnd > r.loopStart + 1 && r.loopStart >= r.start;
 }
 
+// Families (and a few ethnic winds and bowed strings) whose notes hold: their loops are kept
+// early in the sound even when the soundfont's loop starts late.
+bool sustainedFamily(const MelodicSource& m) {
+    for (const char* f : {"organ", "strings", "ensemble", "brass", "reed", "pipe", "synth", "pad"})
+        if (std::string(m.family) == f) return m.program != 45 && m.program != 46 && m.program != 47;
+    for (int program : {109, 110, 111}) if (m.program == program) return true;
+    return false;
+}
+
 // One stored sound: a soundfont sample cut by a region, the tone baked into it, and where it goes.
 struct UseKey {
     int sample;
@@ -388,6 +397,12 @@ struct UseKey {
 
 struct Use {
     UseKey key;
+    // A source loop too long for the budget is cut to a whole number of periods from its
+    // start (see recutLoops); srcLoopStart/srcLoopEnd are the source frames used, recut says
+    // whether they moved.
+    uint32_t srcLoopStart = 0, srcLoopEnd = 0;
+    bool recut = false;
+    bool sustained = false;  // an instrument that holds its note (organ, strings, winds, pads)
     double oneShotSeconds = 2.0;
     // Rendered:
     std::vector<double> data;
@@ -414,11 +429,14 @@ struct Plan {
 
 class UseTable {
  public:
-    int add(const UseKey& key, double seconds) {
+    int add(const UseKey& key, double seconds, bool sustained = false) {
         auto it = index_.find(key);
         if (it != index_.end()) return it->second;
         Use u;
         u.key = key;
+        u.srcLoopStart = key.loopStart;
+        u.srcLoopEnd = key.loopEnd;
+        u.sustained = sustained;
         u.oneShotSeconds = seconds;
         uses_.push_back(std::move(u));
         index_.emplace(key, int(uses_.size() - 1));
@@ -488,10 +506,59 @@ std::vector<double> sourceFrames(const Sf2File& sf2, uint32_t from, uint32_t to)
 }
 
 // Loops are kept unless they end more than kLoopSeconds in (or past the one-shot length,
-// whichever is longer); such a sound becomes a faded one-shot.
-constexpr double kLoopSeconds = 1.2;
+// whichever is longer). A longer loop that starts early enough is cut to about
+// kShortLoopSeconds (recutLoops); one that starts too late makes the sound a faded one-shot.
+constexpr double kLoopSeconds = 0.8;
+constexpr double kShortLoopSeconds = 0.15;
 bool keepsLoop(const Use& u, double inRate, double cap) {
-    return u.key.loops && double(u.key.loopEnd - u.key.start) <= std::max(cap * 1.25, kLoopSeconds * inRate);
+    return u.key.loops && double(u.srcLoopEnd - u.key.start) <= std::max(cap * 1.25, kLoopSeconds * inRate);
+}
+
+// Cuts over-long loops: the new loop starts where the source's did and ends a whole number of
+// periods later, at the candidate whose following samples best match the loop's start; the
+// seam is then crossfaded when rendered. A sustained sound whose source loop starts too late
+// for the budget is looped the same way from kEarlyLoopSeconds in. Unpitched loops get the
+// plain length.
+constexpr double kEarlyLoopSeconds = 0.25;
+void recutLoops(std::vector<Use>& uses, const Sf2File& sf2, FactoryBuildStats& stats) {
+    for (Use& u : uses) {
+        const Sf2Sample& s = sf2.samples[size_t(u.key.sample)];
+        const double rate = double(std::max<uint32_t>(s.sampleRate, 1));
+        if (!u.key.loops || double(u.key.loopEnd - u.key.start) <= kLoopSeconds * rate) continue;
+        const size_t target = size_t(kShortLoopSeconds * rate);
+        uint32_t from = u.key.loopStart;
+        if (double(from - u.key.start) + double(target) > kLoopSeconds * rate) {
+            if (!u.sustained) continue;
+            from = u.key.start + uint32_t(kEarlyLoopSeconds * rate);
+            if (from >= u.key.loopStart) continue;
+        }
+        std::vector<float> x(u.key.loopEnd - from);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = float(sf2.frame(from + i)) / 32768.0f;
+        const double hz = 440.0 * std::pow(2.0, (s.originalPitch - 69.0 - s.pitchCorrection / 100.0) / 12.0);
+        PitchMeasurement m = measurePeriod(std::span<const float>(x).first(std::min<size_t>(x.size(), 32768)),
+                                           rate / hz, 150.0);
+        size_t end = target;
+        if (m.reliable && m.period > 1.0) {
+            const size_t window = std::min<size_t>(size_t(2.0 * m.period) + 1, 1024);
+            const int n = std::max(1, int(std::lround(double(target) / m.period)));
+            double best = 1e300;
+            for (int k = std::max(1, n - 3); k <= n + 3; ++k) {
+                const size_t e = size_t(std::lround(double(k) * m.period));
+                if (e + window > x.size()) break;
+                double d = 0.0;
+                for (size_t i = 0; i < window; ++i) d += double(x[i] - x[e + i]) * double(x[i] - x[e + i]);
+                if (d < best) {
+                    best = d;
+                    end = e;
+                }
+            }
+        }
+        if (end + 1 >= x.size()) continue;
+        u.srcLoopStart = from;
+        u.srcLoopEnd = from + uint32_t(end);
+        u.recut = true;
+        ++stats.recutLoops;
+    }
 }
 
 // Frames of a use's output, an upper bound (for planning the bank budget).
@@ -500,12 +567,10 @@ size_t estimateFrames(const Use& u, const Sf2File& sf2, double scale) {
     const double ratio = kStorageRate[u.key.storage] / double(std::max<uint32_t>(s.sampleRate, 1));
     const double cap = u.oneShotSeconds * scale * double(s.sampleRate);
     if (keepsLoop(u, double(s.sampleRate), cap)) {
-        const size_t loopLen = u.key.loopEnd - u.key.loopStart;
+        const size_t loopLen = u.srcLoopEnd - u.srcLoopStart;
         const size_t outLoop = loopOutputLength(loopLen, double(s.sampleRate), kStorageRate[u.key.storage]);
         const double eff = double(outLoop) / double(loopLen);
-        // A baked filter adds settling passes of the loop before the kept one.
-        const size_t settle = u.key.cutoffCents ? size_t(0.05 * double(s.sampleRate)) + 2 * loopLen : 0;
-        return size_t(std::ceil(double(u.key.loopStart - u.key.start + settle) * eff)) + 512 + 4 +
+        return size_t(std::ceil(double(u.srcLoopStart - u.key.start) * eff)) + 512 + 4 +
                outLoop + kGap + 4;
     }
     double len = std::min(double(u.key.end - u.key.start), cap);
@@ -528,17 +593,27 @@ void renderUse(Use& u, const Sf2File& sf2, double scale, FactoryBuildStats& stat
     const double resonanceDb = u.key.resonanceCb / 10.0;
 
     if (keepsLoop(u, inRate, cap)) {
-        std::vector<double> src = sourceFrames(sf2, u.key.start, u.key.loopEnd);
-        size_t ls = u.key.loopStart - u.key.start, le = src.size();
+        std::vector<double> src = sourceFrames(sf2, u.key.start, u.srcLoopEnd);
+        size_t ls = u.srcLoopStart - u.key.start, le = src.size();
+        if (u.recut) {
+            // Crossfade the cut loop's tail into the lead-in before its start.
+            const size_t fade = std::min({(le - ls) / 4, size_t(0.03 * inRate), ls});
+            for (size_t i = 0; i < fade; ++i) {
+                double t = 0.5 - 0.5 * std::cos(std::numbers::pi * double(i + 1) / double(fade + 1));
+                src[le - fade + i] = src[le - fade + i] * (1.0 - t) + src[ls - fade + i] * t;
+            }
+        }
         if (cutoffHz > 0.0) {
-            // Settle the filter over repeated loops, then keep the last, periodic pass.
+            // Run the filter on over repeated loops until it has settled, and keep the last,
+            // periodic pass as the loop: the lead-in stays as it was filtered, and the filter's
+            // memory (far shorter than the settling stretch) makes the join inaudible.
             const size_t loopLen = le - ls;
-            size_t repeats = 1 + (size_t(0.05 * inRate) + loopLen - 1) / loopLen;
+            const size_t repeats = 1 + (size_t(0.05 * inRate) + loopLen - 1) / loopLen;
             const std::vector<double> loop(src.begin() + std::ptrdiff_t(ls), src.end());
             for (size_t r = 0; r < repeats; ++r) src.insert(src.end(), loop.begin(), loop.end());
             lowPassInPlace(src, inRate, cutoffHz, resonanceDb);
-            ls = src.size() - loopLen;
-            le = src.size();
+            std::copy(src.end() - std::ptrdiff_t(loopLen), src.end(), src.begin() + std::ptrdiff_t(ls));
+            src.resize(le);
         }
         ResampledLoop r = resampleLooped(src, ls, le, inRate, outRate);
         u.data = std::move(r.data);
@@ -765,7 +840,7 @@ bool buildFactorySet(const Sf2File& sf2, RomImage& image, std::vector<KeymapList
                 if (r == nullptr) r = pickRegion(sf2, *preset, key, 127, &kept);
                 if (r == nullptr) continue;
                 const Sf2Sample& s = sf2.samples[size_t(r->sampleIndex)];
-                int use = table.add(useKeyFor(*r, m.storage, m.zones > 1), m.oneShotSeconds);
+                int use = table.add(useKeyFor(*r, m.storage, m.zones > 1), m.oneShotSeconds, sustainedFamily(m));
                 // Beyond the region's range the nearest sample plays transposed: the pitch
                 // follows the region's own key mapping.
                 zone[size_t(key)] = Entry{use, recordedCents(*r, s, std::clamp(key, r->keyLo, r->keyHi))};
@@ -861,6 +936,8 @@ bool buildFactorySet(const Sf2File& sf2, RomImage& image, std::vector<KeymapList
         }
     }
 
+    recutLoops(table.uses(), sf2, stats);
+
     // Budget: the largest length scale at which each storage class fits its banks.
     std::vector<Use>& uses = table.uses();
     auto demand = [&](int storage, double scale) {
@@ -872,7 +949,7 @@ bool buildFactorySet(const Sf2File& sf2, RomImage& image, std::vector<KeymapList
     double scale[kStorageCount];
     for (int s = 0; s < kStorageCount; ++s) scale[s] = 1.0;
     for (int s : {kGrand16, kElectric16, kBright16})
-        while (demand(s, scale[s]) > kSixteenBitBankSamples - 64 && scale[s] > 0.05) scale[s] *= 0.97;
+        while (demand(s, scale[s]) > kSixteenBitBankSamples[s] - 64 && scale[s] > 0.05) scale[s] *= 0.97;
     // 12-bit banks: split the ten between the two rates by demand, then shrink until packed.
     std::vector<BankPlan> banks;
     double twelveScale = 1.0;
@@ -883,9 +960,8 @@ bool buildFactorySet(const Sf2File& sf2, RomImage& image, std::vector<KeymapList
         banks.clear();
         for (int b = 0; b < kTwelveBitBanks; ++b)
             banks.push_back({b < n30 ? kTwelve30 : kTwelve25, kTwelveBitBankSamples});
-        banks.push_back({kGrand16, kSixteenBitBankSamples});
-        banks.push_back({kElectric16, kSixteenBitBankSamples});
-        banks.push_back({kBright16, kSixteenBitBankSamples});
+        for (int st : {kGrand16, kElectric16, kBright16})
+            banks.push_back({Storage(st), kSixteenBitBankSamples[st]});
         std::vector<size_t> est(uses.size());
         for (size_t i = 0; i < uses.size(); ++i) {
             int s = uses[i].key.storage;
@@ -901,6 +977,7 @@ bool buildFactorySet(const Sf2File& sf2, RomImage& image, std::vector<KeymapList
     }
     scale[kTwelve30] = scale[kTwelve25] = twelveScale;
     stats.twelveBitScale = twelveScale;
+    for (int st : {kGrand16, kElectric16, kBright16}) stats.sixteenBitScale[st] = scale[st];
 
     // Render every use, set levels, quantise.
     for (Use& u : uses) renderUse(u, sf2, scale[u.key.storage], stats);

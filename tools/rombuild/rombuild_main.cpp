@@ -65,10 +65,11 @@ int main(int argc, char** argv) {
     std::printf("velkor-rombuild: %zu bytes, %zu banks, %zu headers, %zu keymaps, %zu waves\n", rom.size(),
                 image.banks.size(), image.sampleHeaders.size(), image.keymaps.size(), image.waves.size());
     if (verbose) {
-        std::printf("  samples %zu (%zu looped, %zu loops shortened, %zu one-shots faded, %zu seams crossfaded),"
-                    " frames %zu, 12-bit length scale %.3f\n",
-                    stats.renderedSamples, stats.loopedSamples, stats.shortenedLoops, stats.fadedOneShots,
-                    stats.crossfadedLoops, stats.sampleFrames, stats.twelveBitScale);
+        std::printf("  samples %zu (%zu looped, %zu loops recut, %zu loops made one-shots, %zu one-shots faded, %zu seams crossfaded),"
+                    " frames %zu, length scale %.3f (12-bit), %.3f %.3f %.3f (16-bit)\n",
+                    stats.renderedSamples, stats.loopedSamples, stats.recutLoops, stats.shortenedLoops, stats.fadedOneShots,
+                    stats.crossfadedLoops, stats.sampleFrames, stats.twelveBitScale, stats.sixteenBitScale[0],
+                    stats.sixteenBitScale[1], stats.sixteenBitScale[2]);
         std::printf("  levels: %zu samples reached their level through the soft knee\n", stats.softLimited);
         std::printf("  pitch: %zu measured, %zu without a clear period, %zu retuned (largest %.1f cents)\n",
                     stats.pitchMeasured, stats.pitchUnclear, stats.pitchCorrected, stats.largestCorrection);
