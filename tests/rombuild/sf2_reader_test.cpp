@@ -133,6 +133,18 @@ TEST(Sf2Reader, DamagedFilesFailOrDropZonesWithoutCrashing) {
         }
     }
     EXPECT_FALSE(parseSf2(nullptr, 0, sf2));
+    // A last chunk of odd length whose pad byte lies past the end (found by fuzzing: the walk
+    // stepped beyond the data).
+    Bytes odd;
+    odd.str("sfbk", 4);
+    odd.str("junk", 4);
+    odd.u32(3);
+    odd.str("abc", 3);
+    Bytes riff;
+    riff.str("RIFF", 4);
+    riff.u32(uint32_t(odd.v.size()));
+    riff.add(odd);
+    EXPECT_FALSE(parseSf2(riff.v.data(), riff.v.size(), sf2));
     std::vector<uint8_t> wrongMagic = good;
     wrongMagic[8] = 'x';
     EXPECT_FALSE(parseSf2(wrongMagic.data(), wrongMagic.size(), sf2));

@@ -30,7 +30,8 @@ std::string readName(const uint8_t* p) {
 // Finds the sub-chunk with the given id inside a list body; chunk bodies are padded to even size.
 std::optional<Chunk> findChunk(Chunk list, const char* id) {
     size_t pos = 0;
-    while (list.size - pos >= 8) {
+    // pos can pass the end by a pad byte, so compare without subtracting.
+    while (pos + 8 <= list.size) {
         const uint8_t* h = list.data + pos;
         size_t len = readU32(h + 4);
         if (len > list.size - pos - 8) return std::nullopt;
@@ -42,7 +43,7 @@ std::optional<Chunk> findChunk(Chunk list, const char* id) {
 
 std::optional<Chunk> findList(Chunk body, const char* type) {
     size_t pos = 0;
-    while (body.size - pos >= 8) {
+    while (pos + 8 <= body.size) {
         const uint8_t* h = body.data + pos;
         size_t len = readU32(h + 4);
         if (len > body.size - pos - 8) return std::nullopt;
