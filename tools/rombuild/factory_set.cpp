@@ -1131,17 +1131,17 @@ bool buildFactorySet(const Sf2File& sf2, RomImage& image, std::vector<KeymapList
             if (image.waves.size() >= kWaveCount) break;
             const Sf2Region* r = pickRegion(sf2, *preset, key, 127);
             if (r == nullptr || !waveSeen.insert({r->sampleIndex, r->loopStart, r->loopEnd}).second) continue;
-            HarmonicSpectrum spec;
+            HarmonicSpectrum spectrum;
             std::string why;
-            if (!analyseWave(sf2, *r, spec, why)) {
+            if (!analyseWave(sf2, *r, spectrum, why)) {
                 stats.notes.push_back(std::string("wave ") + w.name + " key " + std::to_string(key) +
                                       " skipped: " + why);
                 continue;
             }
             SingleCycleWave wave;
             wave.name = std::string(w.name) + " " + std::to_string(++waveNumbers[w.name]);
-            wave.amplitudes = std::move(spec.amplitudes);
-            wave.phases = std::move(spec.phases);
+            wave.amplitudes = std::move(spectrum.amplitudes);
+            wave.phases = std::move(spectrum.phases);
             image.waves.push_back(std::move(wave));
         }
     }
