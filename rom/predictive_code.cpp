@@ -75,23 +75,30 @@ struct History {
   uint32_t s1 = 0, s2 = 0, s3 = 0;  // two's-complement values; the arithmetic wraps at 32 bits
 };
 
+// One sample from its code word: the zig-zag residual plus the order's prediction from the
+// history (wrapping 32-bit arithmetic), scaled to 16 bits and clamped; the history shifts on.
+template <int Order, bool SixteenBit>
+inline int16_t reconstruct(uint32_t q, uint32_t& s1, uint32_t& s2, uint32_t& s3) {
+  const uint32_t residual = (q >> 1) ^ (0u - (q & 1u));
+  uint32_t prediction = 0;
+  if constexpr (Order == 1) prediction = s1;
+  if constexpr (Order == 2) prediction = 2 * s1 - s2;
+  if constexpr (Order == 3) prediction = 3 * s1 - 3 * s2 + s3;
+  const uint32_t v = residual + prediction;
+  const int64_t scaled = SixteenBit ? int64_t{static_cast<int32_t>(v)}
+                                    : int64_t{static_cast<int32_t>(v)} * 16;
+  s3 = s2;
+  s2 = s1;
+  s1 = v;
+  return static_cast<int16_t>(std::clamp<int64_t>(scaled, -32768, 32767));
+}
+
 template <int Order, bool SixteenBit>
 void decodeBlock(BitCursor& bits, History& history, int k, int16_t* out, size_t n) {
   uint32_t s1 = history.s1, s2 = history.s2, s3 = history.s3;
   for (size_t i = 0; i < n; ++i) {
     const uint32_t q = bits.fast() ? bits.fastCodeWord(k) : bits.slowCodeWord(k);
-    const uint32_t residual = (q >> 1) ^ (0u - (q & 1u));
-    uint32_t prediction = 0;
-    if constexpr (Order == 1) prediction = s1;
-    if constexpr (Order == 2) prediction = 2 * s1 - s2;
-    if constexpr (Order == 3) prediction = 3 * s1 - 3 * s2 + s3;
-    const uint32_t v = residual + prediction;
-    const int64_t scaled = SixteenBit ? int64_t{static_cast<int32_t>(v)}
-                                      : int64_t{static_cast<int32_t>(v)} * 16;
-    out[i] = static_cast<int16_t>(std::clamp<int64_t>(scaled, -32768, 32767));
-    s3 = s2;
-    s2 = s1;
-    s1 = v;
+    out[i] = reconstruct<Order, SixteenBit>(q, s1, s2, s3);
   }
   history.s1 = s1;
   history.s2 = s2;
@@ -124,18 +131,7 @@ void decodeBlockBuffered(BitCursor& bits, History& history, int k, int16_t* out,
     const uint32_t q = escape ? raw : (unary << k) | low;
     buffer <<= used;
     count -= used;
-    const uint32_t residual = (q >> 1) ^ (0u - (q & 1u));
-    uint32_t prediction = 0;
-    if constexpr (Order == 1) prediction = s1;
-    if constexpr (Order == 2) prediction = 2 * s1 - s2;
-    if constexpr (Order == 3) prediction = 3 * s1 - 3 * s2 + s3;
-    const uint32_t v = residual + prediction;
-    const int64_t scaled = SixteenBit ? int64_t{static_cast<int32_t>(v)}
-                                      : int64_t{static_cast<int32_t>(v)} * 16;
-    out[i] = static_cast<int16_t>(std::clamp<int64_t>(scaled, -32768, 32767));
-    s3 = s2;
-    s2 = s1;
-    s1 = v;
+    out[i] = reconstruct<Order, SixteenBit>(q, s1, s2, s3);
   }
   history.s1 = s1;
   history.s2 = s2;
