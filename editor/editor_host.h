@@ -1,0 +1,34 @@
+// The window host as the platform-free editor sees it: menus, the WAV file dialog, warnings,
+// the native text field and resizing. One implementation per window system. UI thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor/menu_item.h"
+
+namespace velkor {
+
+class EditorHost {
+ public:
+  virtual ~EditorHost() = default;
+  // Shows the menu at the logical point, modally; the chosen item's id, 0 when dismissed.
+  virtual int popupMenu(const std::vector<MenuItem>& menu, float x, float y) = 0;
+  // Changes the scale to width / 1200 and asks the plug-in host to resize the view
+  // (device pixels; the height is not used).
+  virtual void requestResize(int width, int height) = 0;
+  virtual float scale() = 0;
+  // A file-open dialog for a WAV file: true and the UTF-8 path when the user picked one.
+  virtual bool chooseWavFile(std::string& path) = 0;
+  virtual void showWarning(const std::string& title, const std::string& text) = 0;
+  // Shows (or moves) and fills the native one-line text field at a logical rectangle, or
+  // removes it when show is false. A host without one keeps this empty body.
+  virtual void showTextField(bool show, float x, float y, float w, float h,
+                             const std::string& text) {
+    (void)show, (void)x, (void)y, (void)w, (void)h, (void)text;
+  }
+  // Whether the native text field currently exists.
+  virtual bool textFieldActive() { return false; }
+};
+
+}  // namespace velkor

@@ -1,0 +1,134 @@
+// The whole state of one open editor and the operations on it. The editor keeps no widget
+// objects: every paint draws the controls straight into the canvas and appends a HitRegion for
+// each clickable thing; input handling then acts on the regions of the last paint.
+// Everything here runs on the UI thread.
+//
+// Where the bodies live: controls.cpp (control drawing), editor_ui.cpp (construction and the
+// parameter helpers), value_menu.cpp (list-field menus); the frame (paint) and the input
+// entry points in their own files (editor_frame.cpp, editor_input.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/canvas.h"
+#include "editor/editor_host.h"
+#include "editor/hit_region.h"
+#include "editor/menu_item.h"
+#include "editor/text.h"
+
+namespace velkor {
+
+class QzEngine;
+
+// Pages named by EditorUI::tab and EditorUI::overlay.
+enum EditorTab : int32_t { kTabLayers = 0, kTabSynthLayer = 1, kTabModVector = 2, kTabEffects = 3 };
+enum EditorOverlay : int32_t {
+  kOverlayNone = 0, kOverlayBrowser = 1, kOverlayOptions = 2, kOverlayAbout = 3, kOverlayEntry = 4
+};
+// Layer sources, the plain values of a layer's source row.
+enum LayerSource : int32_t { kSourceRom = 0, kSourceWav = 1, kSourceSynth = 2 };
+
+struct EditorUI {
+  EditorUI(QzEngine& engine, EditorHost& host);
+
+  std::vector<HitRegion> regions;  // rebuilt during every paint
+  QzEngine& engine;
+  EditorHost& host;
+  int32_t tab = kTabLayers;
+  int32_t overlay = kOverlayNone;
+  int32_t layerGroup = 0;          // 0: layers 1–4, 1: layers 5–8 on the layers tab
+  int32_t dragKind = -1;           // region kind being dragged, −1 none
+  int32_t dragRow = 0;             // row (or id) of the dragged region
+  float dragStartY = 0;            // pointer y at the start of the drag (or last re-base)
+  float dragStartValue = 0;        // normalized value at the start of the drag (or last re-base)
+  bool dragging = false;
+  float mouseX = 0, mouseY = 0;    // last pointer position, logical
+  int32_t hoverRow = -1;           // row of the knob or list field under the pointer
+  float resizeStartScale = 1;
+  float resizeStartExtent = 1;
+  int32_t octave = 3;              // keyboard strip octave, 0…6
+  int32_t heldNote = -1;           // note held with the mouse on the keyboard strip
+  float pitchWheel = 0;            // −1…1
+  float modWheel = 0;              // 0…1
+  int32_t browserFilter = -1;
+  int32_t browserScroll = 0;       // in columns
+  std::vector<int32_t> browserList;  // library indices the browser lists
+  std::string searchText;          // at most 32 bytes
+  bool searchActive = false;
+  int32_t tickCount = 0;           // redraw checks; drives the caret blink
+  int32_t textFieldMode = 0;       // native field shown: 0 none, 1 search box, 2 entry dialog
+  float textFieldRect[4] = {0, 0, 0, 0};  // logical x, y, w, h of the native field
+  int32_t synthTarget = -1;        // layer whose synth the synth layer tab shows, −1 none
+  std::string entryText;           // at most 24 bytes
+  std::string entryTitle;
+  int32_t entryMode = 0;           // 0 none, 1 typed parameter value, 2 save name
+  int32_t entryRow = -1;           // parameter row for entryMode 1
+  bool dirty = true;               // the picture must be repainted
+  float lastMeterSum = 0;
+  int32_t lastVoiceCount = -1;
+
+  // ---- Controls (controls.cpp). Coordinates are logical; "active" controls are drawn
+  // bright, inactive ones dimmed but still clickable. label/caption may be empty. ----
+  void drawPanel(Canvas& c, float x, float y, float w, float h, std::string_view title);
+  void drawListField(Canvas& c, float x, float y, float w, int row, std::string_view caption,
+                     bool active);
+  void drawToggle(Canvas& c, float x, float y, float w, int row, std::string_view label);
+  // A 46 × 54 cell; an empty label shows the row's short label.
+  void drawKnob(Canvas& c, float x, float y, int row, bool active, std::string_view label);
+  void drawButton(Canvas& c, float x, float y, float w, float h, std::string_view text,
+                  int actionId, bool selected, FontFace face);
+  void drawTag(Canvas& c, float x, float y, std::string_view text, Color color);
+  // attack, decay, release in seconds; sustain 0…1.
+  void drawEnvelope(Canvas& c, float x, float y, float w, float h, float attack, float decay,
+                    float sustain, float release, bool active);
+  void drawLogo(Canvas& c, float x, float y, float size);
+  // The text a list field shows for a row.
+  std::string listFieldText(int row) const;
+  // Short text naming what layer L plays ("(off)", "Synth", "WAV", a keymap name or "-").
+  std::string layerSummary(int layer) const;
+
+  // ---- Parameter helpers (editor_ui.cpp) ----
+  // Clamps to [0, 1], snaps stepped rows, writes through the engine and marks dirty.
+  void setParamFromUi(int row, float value);
+  void beginEdit(int row);
+  void endEdit(int row);
+  // source: kSourceRom, kSourceWav or kSourceSynth, bracketed on the source and on rows.
+  void setLayerSource(int layer, int source);
+  int activeLayerCount() const;
+  int synthLayer() const;
+  // Plain (real) value of a row in the engine's current program.
+  float plainValue(int row) const;
+  float normalizedValue(int row) const;
+
+  // ---- Value menus (value_menu.cpp) ----
+  // The menu a left click on the list field of row opens; empty when the row has none.
+  std::vector<MenuItem> valueMenu(int row) const;
+  // Shows the row's menu at (x, y) and applies the choice.
+  void openValueMenu(int row, float x, float y);
+  // Applies a menu result K (0: dismissed, nothing happens).
+  void applyValueMenuChoice(int row, int choice);
+
+  // ---- Frame and input (defined with the frame and the input handling) ----
+  void paint(Canvas& canvas);
+  void onMouseDown(float x, float y, int button, int modifiers, bool doubleClick);
+  void onMouseMove(float x, float y, int modifiers);
+  void onMouseUp();
+  void onWheel(float x, float y, float steps, int modifiers);
+  void onKey(int code);
+  void onChar(int code);
+  void onTextFieldChanged(const std::string& text);
+  bool needsRepaint();
+  bool textEntryActive() const;
+  void runAction(int id);
+  void commitEntry();
+
+  // Appends a region (regions pushed later lie on top).
+  void pushRegion(float x, float y, float w, float h, int32_t kind, int32_t id) {
+    regions.push_back(HitRegion{x, y, w, h, kind, id});
+  }
+};
+
+}  // namespace velkor
