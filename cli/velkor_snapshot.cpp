@@ -1,0 +1,94 @@
+// velkor-snapshot [--scale S] OUT.png: draws the editor's control sheet headless and writes it
+// as a PNG, for reviewing editor changes by looking at them. Below the sheet comes a strip with
+// the text faces drawn with the other atlas resolution (2× atlases below scale 1.4, else 1×),
+// so that one picture shows both.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/control_sheet.h"
+#include "cli/png_file.h"
+#include "editor/text.h"
+#include "engine/qz_engine.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: velkor-snapshot [--scale S] OUT.png   (S from 0.5 to 3, default 1)\n");
+  return 2;
+}
+
+// The faces drawn at a scale whose atlas resolution is the other one, in its own pixels.
+velkor::Canvas otherResolutionStrip(float sheetScale) {
+  velkor::Canvas strip;
+  const float stripScale = sheetScale >= 1.4f ? 1.0f : 2.0f;
+  strip.resize(600, 250, stripScale);
+  strip.clear(0xFF1B1C1D);
+  const char* text = "Quick brown fox 0123 \xE2\x98\x85\xE2\x98\x86\xE2\x96\xB6\xE2\x97\x80\xE2\x80\xA2";
+  float y = 8;
+  for (velkor::FontFace face = 0; face < velkor::kFaceCount; ++face) {
+    drawText(strip, 10, y, face == 7 ? "VELKOR Workstation" : text, face, velkor::kColorBright, 0);
+    y += velkor::lineHeight(strip, face) + 4;
+  }
+  return strip;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  float scale = 1.0f;
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--scale") == 0) {
+      if (i + 1 >= argc) return usage();
+      const char* text = argv[++i];
+      char* end = nullptr;
+      scale = std::strtof(text, &end);
+      if (end == text || *end != '\0' || !std::isfinite(scale) || scale < 0.5f || scale > 3.0f) {
+        std::fprintf(stderr, "velkor-snapshot: scale %s is outside 0.5 to 3\n", text);
+        return 2;
+      }
+    } else if (out.empty() && argv[i][0] != '-') {
+      out = argv[i];
+    } else {
+      return usage();
+    }
+  }
+  if (out.empty()) return usage();
+
+  velkor::QzEngine engine;
+  velkor::HeadlessHost host;
+  host.scaleValue = scale;
+  velkor::prepareControlSheet(engine);
+  velkor::EditorUI ui(engine, host);
+  velkor::Canvas canvas;
+  canvas.resize(1200, 790, scale);
+  velkor::paintControlSheet(ui, canvas);
+
+  // The sheet, then the other-resolution strip below it, left-aligned.
+  const velkor::Canvas strip = otherResolutionStrip(scale);
+  const int32_t width = std::max(canvas.pixelWidth, strip.pixelWidth);
+  const int32_t height = canvas.pixelHeight + strip.pixelHeight;
+  std::vector<velkor::Color> image(static_cast<size_t>(width) * static_cast<size_t>(height), velkor::kColorFrame);
+  for (int32_t y = 0; y < canvas.pixelHeight; ++y) {
+    std::copy_n(canvas.pixels.begin() + static_cast<ptrdiff_t>(y) * canvas.pixelWidth, canvas.pixelWidth,
+                image.begin() + static_cast<ptrdiff_t>(y) * width);
+  }
+  for (int32_t y = 0; y < strip.pixelHeight; ++y) {
+    for (int32_t x = 0; x < strip.pixelWidth; ++x) {
+      image[static_cast<size_t>(canvas.pixelHeight + y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          strip.pixels[static_cast<size_t>(y) * static_cast<size_t>(strip.pixelWidth) + static_cast<size_t>(x)];
+    }
+  }
+  if (!velkor::writePng(out, image.data(), width, height, width)) {
+    std::fprintf(stderr, "velkor-snapshot: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %d x %d (sheet at scale %.2f, strip with the %dx atlases)\n", out.c_str(), width,
+              height, static_cast<double>(scale), scale >= 1.4f ? 1 : 2);
+  return 0;
+}

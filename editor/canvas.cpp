@@ -1,0 +1,341 @@
+// The canvas primitives. Each one scans only the device rows and columns of its shape's
+// bounding box that lie inside the clip, computes a coverage per pixel centre and blends with
+// the integer blend; nothing outside the clip is touched.
+#include "editor/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkor {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+// An inclusive device range [lo, hi] cut down to the half-open clip range [c0, c1).
+struct Span {
+  int32_t lo, hi;  // empty when lo > hi
+};
+Span clipSpan(int32_t lo, int32_t hi, int32_t c0, int32_t c1) {
+  return Span{std::max(lo, c0), std::min(hi, c1 - 1)};
+}
+
+// A channel of a gradient at t in [0, 1], rounded as int(top·(1−t) + bottom·t + 0.5).
+Color lerpColor(Color top, Color bottom, float t) {
+  Color out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float a = static_cast<float>((top >> shift) & 0xFF);
+    const float b = static_cast<float>((bottom >> shift) & 0xFF);
+    const auto v = static_cast<uint32_t>(static_cast<int32_t>(a * (1.0f - t) + b * t + 0.5f));
+    out |= (v & 0xFF) << shift;
+  }
+  return out;
+}
+
+int32_t floorInt(float v) { return static_cast<int32_t>(std::floor(v)); }
+int32_t ceilInt(float v) { return static_cast<int32_t>(std::ceil(v)); }
+
+}  // namespace
+
+void Canvas::resize(int32_t baseW, int32_t baseH, float newScale) {
+  baseWidth = baseW;
+  baseHeight = baseH;
+  scale = newScale;
+  pixelWidth = static_cast<int32_t>(std::lround(static_cast<double>(baseW) * newScale));
+  pixelHeight = static_cast<int32_t>(std::lround(static_cast<double>(baseH) * newScale));
+  pixelWidth = std::max(pixelWidth, 0);
+  pixelHeight = std::max(pixelHeight, 0);
+  pixels.assign(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight), 0xFF000000u);
+  clipStack.clear();
+  clip = ClipRect{0, 0, pixelWidth, pixelHeight};
+}
+
+void Canvas::clear(Color color) { std::fill(pixels.begin(), pixels.end(), color); }
+
+void Canvas::pushClip(float x, float y, float w, float h) {
+  clipStack.push_back(clip);
+  const float s = scale;
+  const auto x0 = static_cast<int32_t>(x * s);
+  const auto y0 = static_cast<int32_t>(y * s);
+  const auto x1 = static_cast<int32_t>((x + w) * s);
+  const auto y1 = static_cast<int32_t>((y + h) * s);
+  clip.x0 = std::max(clip.x0, x0);
+  clip.y0 = std::max(clip.y0, y0);
+  clip.x1 = std::min(clip.x1, x1);
+  clip.y1 = std::min(clip.y1, y1);
+}
+
+void Canvas::popClip() {
+  if (clipStack.empty()) return;
+  clip = clipStack.back();
+  clipStack.pop_back();
+}
+
+void Canvas::blendAlpha(int32_t px, int32_t py, Color color, int32_t a) {
+  if (a <= 0) return;
+  if (px < clip.x0 || px >= clip.x1 || py < clip.y0 || py >= clip.y1) return;
+  Color& dst = pixels[static_cast<size_t>(py) * static_cast<size_t>(pixelWidth) +
+                      static_cast<size_t>(px)];
+  dst = a > 254 ? (color | 0xFF000000u) : blendColor(dst, color, static_cast<uint32_t>(a));
+}
+
+void Canvas::blendPixel(int32_t px, int32_t py, Color color, float coverage) {
+  blendAlpha(px, py, color, static_cast<int32_t>(coverage * static_cast<float>(color >> 24) + 0.5f));
+}
+
+void Canvas::fillRect(float x, float y, float w, float h, Color color) {
+  const float s = scale;
+  const float X0 = x * s, Y0 = y * s, X1 = (x + w) * s, Y1 = (y + h) * s;
+  const Span rows = clipSpan(floorInt(Y0), ceilInt(Y1) - 1, clip.y0, clip.y1);
+  const Span cols = clipSpan(floorInt(X0), ceilInt(X1) - 1, clip.x0, clip.x1);
+  const float alpha = static_cast<float>(color >> 24);
+  for (int32_t i = rows.lo; i <= rows.hi; ++i) {
+    const float cy = std::min(Y1, static_cast<float>(i + 1)) - std::max(Y0, static_cast<float>(i));
+    if (cy <= 0) continue;
+    Color* row = pixels.data() + static_cast<size_t>(i) * static_cast<size_t>(pixelWidth);
+    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+      const float cx = std::min(X1, static_cast<float>(j + 1)) - std::max(X0, static_cast<float>(j));
+      if (cx <= 0) continue;
+      const auto a = static_cast<int32_t>(cx * cy * alpha + 0.5f);
+      if (a <= 0) continue;
+      row[j] = a > 254 ? (color | 0xFF000000u) : blendColor(row[j], color, static_cast<uint32_t>(a));
+    }
+  }
+}
+
+void Canvas::fillRectGradientV(float x, float y, float w, float h, Color topColor,
+                               Color bottomColor) {
+  const int n = std::max(static_cast<int>(h * scale), 1);
+  const float band = h / static_cast<float>(n);
+  for (int k = 0; k < n; ++k) {
+    const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
+    fillRect(x, y + static_cast<float>(k) * band, w, band + 0.001f,
+             lerpColor(topColor, bottomColor, t));
+  }
+}
+
+namespace {
+
+// Coverage of a rounded-rectangle fill or outline over the scanned box; shared by both.
+template <typename CoverageOf>
+void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, int32_t grow,
+                   Color topColor, Color bottomColor, CoverageOf coverageOf) {
+  const float s = c.scale;
+  const float X0 = x * s, Y0 = y * s, W = w * s, H = h * s;
+  if (W <= 0 || H <= 0) return;
+  const float r = std::min(radius * s, std::min(W, H) / 2);
+  const float cx = X0 + W / 2, cy = Y0 + H / 2;
+  const float hx = W / 2 - r, hy = H / 2 - r;
+  const Span rows = clipSpan(floorInt(Y0) - grow, ceilInt(Y0 + H) - 1 + grow, c.clip.y0, c.clip.y1);
+  const Span cols = clipSpan(floorInt(X0) - grow, ceilInt(X0 + W) - 1 + grow, c.clip.x0, c.clip.x1);
+  const bool gradient = topColor != bottomColor;
+  Color color = topColor;
+  for (int32_t i = rows.lo; i <= rows.hi; ++i) {
+    const float py = static_cast<float>(i) + 0.5f;
+    if (gradient) color = lerpColor(topColor, bottomColor, std::clamp((py - Y0) / H, 0.0f, 1.0f));
+    const float qy = std::fabs(py - cy) - hy;
+    const float alpha = static_cast<float>(color >> 24);
+    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+      const float qx = std::fabs(static_cast<float>(j) + 0.5f - cx) - hx;
+      const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+      const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+      const float cov = coverageOf(d);
+      if (cov <= 0) continue;
+      c.blendAlpha(j, i, color, static_cast<int32_t>(cov * alpha + 0.5f));
+    }
+  }
+}
+
+}  // namespace
+
+void Canvas::fillRoundRect(float x, float y, float w, float h, float radius, Color topColor,
+                           Color bottomColor) {
+  scanRoundRect(*this, x, y, w, h, radius, 0, topColor, bottomColor,
+                [](float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); });
+}
+
+void Canvas::fillRoundRectSolid(float x, float y, float w, float h, float radius, Color color) {
+  fillRoundRect(x, y, w, h, radius, color, color);
+}
+
+void Canvas::strokeRoundRect(float x, float y, float w, float h, float radius, float thickness,
+                             Color color) {
+  const float T = thickness * scale;
+  scanRoundRect(*this, x, y, w, h, radius, 1, color, color,
+                [T](float d) { return std::min(std::min(d + 0.5f + T, 0.5f - d), 1.0f); });
+}
+
+void Canvas::fillCircle(float cx, float cy, float r, Color color) {
+  const float s = scale;
+  const float CX = cx * s, CY = cy * s, R = r * s;
+  const Span rows = clipSpan(static_cast<int32_t>(CY - R - 1), static_cast<int32_t>(CY + R + 1),
+                             clip.y0, clip.y1);
+  const Span cols = clipSpan(static_cast<int32_t>(CX - R - 1), static_cast<int32_t>(CX + R + 1),
+                             clip.x0, clip.x1);
+  const float alpha = static_cast<float>(color >> 24);
+  for (int32_t i = rows.lo; i <= rows.hi; ++i) {
+    const float dy = static_cast<float>(i) + 0.5f - CY;
+    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+      const float dx = static_cast<float>(j) + 0.5f - CX;
+      const float d = std::sqrt(dx * dx + dy * dy) - R;
+      const float cov = std::clamp(0.5f - d, 0.0f, 1.0f);
+      if (cov <= 0) continue;
+      blendAlpha(j, i, color, static_cast<int32_t>(cov * alpha + 0.5f));
+    }
+  }
+}
+
+void Canvas::strokeArc(float cx, float cy, float r, float thickness, float a0, float a1,
+                       Color color) {
+  const float s = scale;
+  const float CX = cx * s, CY = cy * s, R = r * s, T = thickness * s / 2;
+  const bool fullRing = a1 - a0 >= 6.283f;
+  while (!fullRing && a0 < 0) {
+    a0 += kTwoPi;
+    a1 += kTwoPi;
+  }
+  const Span rows = clipSpan(static_cast<int32_t>(CY - R - T - 1),
+                             static_cast<int32_t>(CY + R + T + 1), clip.y0, clip.y1);
+  const Span cols = clipSpan(static_cast<int32_t>(CX - R - T - 1),
+                             static_cast<int32_t>(CX + R + T + 1), clip.x0, clip.x1);
+  const float alpha = static_cast<float>(color >> 24);
+  for (int32_t i = rows.lo; i <= rows.hi; ++i) {
+    const float py = static_cast<float>(i) + 0.5f;
+    const float dy = py - CY;
+    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+      const float px = static_cast<float>(j) + 0.5f;
+      const float dx = px - CX;
+      const float d = std::fabs(std::sqrt(dx * dx + dy * dy) - R) - T;
+      const float cov = std::clamp(0.5f - d, 0.0f, 1.0f);
+      if (cov <= 0) continue;
+      if (!fullRing) {
+        // 0 at 12 o'clock, growing clockwise (device y points down).
+        float theta = std::atan2(px - CX, CY - py);
+        if (theta < 0) theta += kTwoPi;
+        const bool inside = (a0 <= theta && theta <= a1) ||
+                            (a0 <= theta + kTwoPi && theta + kTwoPi <= a1);
+        if (!inside) continue;
+      }
+      blendAlpha(j, i, color, static_cast<int32_t>(cov * alpha + 0.5f));
+    }
+  }
+}
+
+void Canvas::strokeCircle(float cx, float cy, float r, float thickness, Color color) {
+  strokeArc(cx, cy, r, thickness, 0.0f, kTwoPi, color);
+}
+
+void Canvas::drawLine(float x0, float y0, float x1, float y1, float width, Color color) {
+  const float s = scale;
+  const float X0 = x0 * s, Y0 = y0 * s, X1 = x1 * s, Y1 = y1 * s, H = width * s / 2;
+  const float ex = X1 - X0, ey = Y1 - Y0;
+  const float len2 = ex * ex + ey * ey + 1e-6f;
+  const Span rows = clipSpan(static_cast<int32_t>(std::min(Y0, Y1) - H - 1),
+                             static_cast<int32_t>(std::max(Y0, Y1) + H + 1), clip.y0, clip.y1);
+  const Span cols = clipSpan(static_cast<int32_t>(std::min(X0, X1) - H - 1),
+                             static_cast<int32_t>(std::max(X0, X1) + H + 1), clip.x0, clip.x1);
+  const float alpha = static_cast<float>(color >> 24);
+  for (int32_t i = rows.lo; i <= rows.hi; ++i) {
+    const float py = static_cast<float>(i) + 0.5f;
+    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+      const float px = static_cast<float>(j) + 0.5f;
+      const float t = std::clamp(((px - X0) * ex + (py - Y0) * ey) / len2, 0.0f, 1.0f);
+      const float dx = px - (X0 + t * ex), dy = py - (Y0 + t * ey);
+      const float d = std::sqrt(dx * dx + dy * dy) - H;
+      const float cov = std::clamp(0.5f - d, 0.0f, 1.0f);
+      if (cov <= 0) continue;
+      blendAlpha(j, i, color, static_cast<int32_t>(cov * alpha + 0.5f));
+    }
+  }
+}
+
+void Canvas::fillPolygon(const float* points, int count, Color color) {
+  if (points == nullptr || count < 3) return;
+  const float s = scale;
+  std::vector<float> dev(static_cast<size_t>(count) * 2);
+  float minX = points[0] * s, maxX = minX, minY = points[1] * s, maxY = minY;
+  for (int m = 0; m < count; ++m) {
+    dev[2 * m] = points[2 * m] * s;
+    dev[2 * m + 1] = points[2 * m + 1] * s;
+    minX = std::min(minX, dev[2 * m]);
+    maxX = std::max(maxX, dev[2 * m]);
+    minY = std::min(minY, dev[2 * m + 1]);
+    maxY = std::max(maxY, dev[2 * m + 1]);
+  }
+  const auto firstCol = static_cast<int32_t>(minX);
+  const auto cells = static_cast<int32_t>(maxX - minX) + 3;
+  std::vector<float> cover(static_cast<size_t>(cells));
+  std::vector<float> crossings;
+  for (auto i = static_cast<int32_t>(minY); i <= static_cast<int32_t>(maxY); ++i) {
+    if (i < clip.y0 || i >= clip.y1) continue;
+    std::fill(cover.begin(), cover.end(), 0.0f);
+    for (int k = 0; k < 4; ++k) {
+      const float y = static_cast<float>(i) + (static_cast<float>(k) + 0.5f) * 0.25f;
+      crossings.clear();
+      for (int m = 1; m <= count; ++m) {
+        const int a = m - 1, b = m % count;
+        const float xa = dev[2 * a], ya = dev[2 * a + 1], xb = dev[2 * b], yb = dev[2 * b + 1];
+        if ((ya <= y && y < yb) || (yb <= y && y < ya)) {
+          crossings.push_back(xa + (y - ya) / (yb - ya) * (xb - xa));
+        }
+      }
+      std::sort(crossings.begin(), crossings.end());
+      for (size_t p = 0; p + 1 < crossings.size(); p += 2) {
+        const float xl = crossings[p], xr = crossings[p + 1];
+        for (int32_t cell = 0; cell < cells; ++cell) {
+          const auto col = static_cast<float>(firstCol + cell);
+          const float overlap = std::min(xr, col + 1) - std::max(xl, col);
+          if (overlap > 0) cover[static_cast<size_t>(cell)] += 0.25f * overlap;
+        }
+      }
+    }
+    for (int32_t cell = 0; cell < cells; ++cell) {
+      const float v = cover[static_cast<size_t>(cell)];
+      if (v > 0) blendPixel(firstCol + cell, i, color, std::min(v, 1.0f));
+    }
+  }
+}
+
+void Canvas::drawImage(float x, float y, float w, float h, const uint8_t* rgba, int32_t imageWidth,
+                       int32_t imageHeight, float opacity) {
+  if (rgba == nullptr || imageWidth <= 0 || imageHeight <= 0 || w <= 0 || h <= 0) return;
+  const float s = scale;
+  const Span rows = clipSpan(floorInt(y * s), ceilInt((y + h) * s) - 1, clip.y0, clip.y1);
+  const Span cols = clipSpan(floorInt(x * s), ceilInt((x + w) * s) - 1, clip.x0, clip.x1);
+  const auto texel = [&](int32_t tx, int32_t ty) {
+    tx = std::clamp(tx, 0, imageWidth - 1);
+    ty = std::clamp(ty, 0, imageHeight - 1);
+    return rgba + (static_cast<size_t>(ty) * static_cast<size_t>(imageWidth) +
+                   static_cast<size_t>(tx)) * 4;
+  };
+  for (int32_t py = rows.lo; py <= rows.hi; ++py) {
+    const float v = ((static_cast<float>(py) + 0.5f) / s - y) / h * static_cast<float>(imageHeight) - 0.5f;
+    const float vf = std::floor(v);
+    const float fy = v - vf;
+    const auto v0 = static_cast<int32_t>(vf);
+    for (int32_t px = cols.lo; px <= cols.hi; ++px) {
+      const float u = ((static_cast<float>(px) + 0.5f) / s - x) / w * static_cast<float>(imageWidth) - 0.5f;
+      const float uf = std::floor(u);
+      const float fx = u - uf;
+      const auto u0 = static_cast<int32_t>(uf);
+      const uint8_t* t[4] = {texel(u0, v0), texel(u0 + 1, v0), texel(u0, v0 + 1), texel(u0 + 1, v0 + 1)};
+      const float wts[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+      float sum = 0, r = 0, g = 0, b = 0;
+      for (int k = 0; k < 4; ++k) {
+        const float wk = wts[k] * static_cast<float>(t[k][3]) / 255.0f;
+        sum += wk;
+        r += wk * t[k][0];
+        g += wk * t[k][1];
+        b += wk * t[k][2];
+      }
+      if (sum <= 0.002f) continue;
+      const Color c = 0xFF000000u | (static_cast<uint32_t>(static_cast<int32_t>(r / sum)) << 16) |
+                      (static_cast<uint32_t>(static_cast<int32_t>(g / sum)) << 8) |
+                      static_cast<uint32_t>(static_cast<int32_t>(b / sum));
+      const float coverage = std::min(sum * opacity, 1.0f);
+      blendAlpha(px, py, c, static_cast<int32_t>(coverage * 255 + 0.5f));
+    }
+  }
+}
+
+}  // namespace velkor

@@ -1,0 +1,168 @@
+// Text drawing from the built-in glyph atlases: UTF-8 decoding, measuring with the atlas of
+// the canvas's scale, and either a straight blit of the coverage (atlas at its own size) or a
+// bilinear resample of it.
+#include "editor/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkor {
+
+namespace {
+
+struct FaceSpec {
+  int32_t size, style;
+};
+constexpr FaceSpec kFaces[kFaceCount] = {{10, 0}, {11, 0}, {12, 0}, {14, 0},
+                                         {12, 1}, {16, 1}, {20, 1}, {30, 2}};
+
+constexpr int kQuestionGlyph = '?' - 32;
+
+// Decodes the code point at byte i and moves i past it; sets i = n after a lone lead byte at
+// the end. Continuation bytes are not checked, only their low six bits are used.
+uint32_t decodeNext(const uint8_t* p, size_t n, size_t& i) {
+  const uint32_t lead = p[i];
+  if (lead < 0x80) {
+    i += 1;
+    return lead;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    if (i + 1 >= n) {
+      i = n;
+      return '?';
+    }
+    const uint32_t cp = ((lead & 0x1F) << 6) | (p[i + 1] & 0x3Fu);
+    i += 2;
+    return cp;
+  }
+  if ((lead & 0xF0) == 0xE0 && i + 2 < n) {
+    const uint32_t cp = ((lead & 0x0F) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+    i += 3;
+    return cp;
+  }
+  // A stray continuation byte, a 4-byte lead or a 3-byte lead too close to the end.
+  i += 1;
+  return '?';
+}
+
+// Visits the glyph index of every code point, without allocating.
+template <typename Visit>
+void forEachGlyph(std::string_view text, Visit visit) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) visit(glyphIndex(decodeNext(p, text.size(), i)));
+}
+
+}  // namespace
+
+const GlyphAtlas& atlasFor(FontFace face, float scale) {
+  if (face < 0 || face >= kFaceCount) return kGlyphAtlases[0];
+  const int32_t resolution = scale >= 1.4f ? 2 : 1;
+  for (const GlyphAtlas& atlas : kGlyphAtlases) {
+    if (atlas.size == kFaces[face].size && atlas.style == kFaces[face].style &&
+        atlas.resolution == resolution) {
+      return atlas;
+    }
+  }
+  return kGlyphAtlases[0];
+}
+
+int glyphIndex(uint32_t cp) {
+  if (cp >= 0x20 && cp <= 0x7E) return static_cast<int>(cp) - 32;
+  switch (cp) {
+    case 0x2605: return 95;  // ★
+    case 0x2606: return 96;  // ☆
+    case 0x25B6: return 97;  // ▶
+    case 0x25C0: return 98;  // ◀
+    case 0x2022: return 99;  // •
+    default: return kQuestionGlyph;
+  }
+}
+
+std::vector<uint32_t> decodeUtf8(std::string_view text) {
+  std::vector<uint32_t> out;
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) out.push_back(decodeNext(p, text.size(), i));
+  return out;
+}
+
+float measureText(const Canvas& canvas, std::string_view text, FontFace face) {
+  const GlyphAtlas& atlas = atlasFor(face, canvas.scale);
+  int64_t sum = 0;
+  forEachGlyph(text, [&](int g) { sum += atlas.glyphs[g].advance; });
+  return static_cast<float>(sum) / 16.0f / static_cast<float>(atlas.resolution);
+}
+
+float lineHeight(const Canvas& canvas, FontFace face) {
+  const GlyphAtlas& atlas = atlasFor(face, canvas.scale);
+  return static_cast<float>(atlas.atlasHeight) / static_cast<float>(atlas.resolution);
+}
+
+float drawText(Canvas& canvas, float x, float y, std::string_view text, FontFace face, Color color,
+               int32_t align) {
+  const GlyphAtlas& atlas = atlasFor(face, canvas.scale);
+  const float width = measureText(canvas, text, face);
+  if (align == kAlignCenter) x -= width / 2;
+  if (align == kAlignRight) x -= width;
+  const float s = canvas.scale;
+  float penX = x * s;
+  const auto top = static_cast<int32_t>(std::floor(y * s));
+  const float u = s / static_cast<float>(atlas.resolution);
+  const bool blit = std::fabs(u - 1.0f) < 0.01f;
+  const float colorAlpha = static_cast<float>(color >> 24);
+  const int32_t aw = atlas.atlasWidth, ah = atlas.atlasHeight;
+  const ClipRect clip = canvas.clip;
+
+  forEachGlyph(text, [&](int g) {
+    const GlyphEntry& e = atlas.glyphs[g];
+    const auto left = static_cast<int32_t>(std::floor(penX));
+    if (blit) {
+      for (int32_t r = 0; r < ah; ++r) {
+        const int32_t py = top + r;
+        if (py < clip.y0 || py >= clip.y1) continue;
+        const uint8_t* src = atlas.coverage + static_cast<size_t>(r) * static_cast<size_t>(aw) +
+                             static_cast<size_t>(e.cellX);
+        for (int32_t k = 0; k < e.cellWidth; ++k) {
+          const uint8_t b = src[k];
+          if (b == 0) continue;
+          canvas.blendAlpha(left + k, py, color,
+                            static_cast<int32_t>(static_cast<float>(b) / 255.0f * colorAlpha + 0.5f));
+        }
+      }
+    } else {
+      // Coverage of the cell at (col, row), 0 outside the cell.
+      const auto at = [&](int32_t col, int32_t row) -> float {
+        if (col < 0 || col >= e.cellWidth || row < 0 || row >= ah) return 0.0f;
+        return atlas.coverage[static_cast<size_t>(row) * static_cast<size_t>(aw) +
+                              static_cast<size_t>(e.cellX + col)];
+      };
+      const float frac = penX - std::floor(penX);
+      const auto rows = static_cast<int32_t>(static_cast<float>(ah) * u) + 1;
+      const auto cols = static_cast<int32_t>(static_cast<float>(e.cellWidth) * u) + 1;
+      for (int32_t r = 0; r <= rows; ++r) {
+        const int32_t py = top + r;
+        if (py < clip.y0 || py >= clip.y1) continue;
+        const float sy = (static_cast<float>(r) + 0.5f) / u - 0.5f;
+        const float syf = std::floor(sy);
+        const float fy = sy - syf;
+        const auto y0 = static_cast<int32_t>(syf);
+        for (int32_t k = 0; k <= cols; ++k) {
+          const int32_t px = left + k;
+          if (px < clip.x0 || px >= clip.x1) continue;
+          const float sx = (static_cast<float>(k) + 0.5f - frac) / u - 0.5f;
+          const float sxf = std::floor(sx);
+          const float fx = sx - sxf;
+          const auto x0 = static_cast<int32_t>(sxf);
+          const float v = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                          (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+          if (v > 0.5f) canvas.blendPixel(px, py, color, std::min(v / 255.0f * 1.08f, 1.0f));
+        }
+      }
+    }
+    penX += static_cast<float>(e.advance) / 16.0f * u;
+  });
+  return width;
+}
+
+}  // namespace velkor

@@ -1,0 +1,192 @@
+// The popup menus a list field opens: keymaps (with the WAV and synth choices), waves,
+// operator ratios, list items and small integer ranges; and what a choice does.
+#include <algorithm>
+#include <cstdio>
+
+#include "editor/controls.h"
+#include "editor/editor_ui.h"
+#include "engine/qz_engine.h"
+#include "library/wav_import.h"
+#include "params/param_display.h"
+#include "params/param_registry.h"
+#include "rom/sound_rom.h"
+#include "synthdata/wave_table_set.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr int kKeymapsPerSubmenu = 32;
+constexpr int kWavesPerSubmenu = 24;
+constexpr int kLargestIntegerMenu = 40;  // max − min; larger ranges open no menu
+
+enum class MenuKind { None, Keymap, Wave, Ratio, List, Integer };
+
+MenuKind menuKindOf(int row) {
+  if (row < 0 || row >= kParamCount) return MenuKind::None;
+  const ParamInfo& info = ParamRegistry::instance().info(row);
+  if (row >= kLayerBlockBase && row < kSynthBlockBase && info.key.size() >= 2 &&
+      info.key.compare(2, std::string::npos, "km") == 0) {
+    return MenuKind::Keymap;
+  }
+  if (row >= kSynthBlockBase && row < kFxBlockBase) {
+    const int j = (row - kSynthBlockBase) % kSynthBlockSize;
+    if (j == kSynthWa || j == kSynthWb) return MenuKind::Wave;
+    if (j >= kSynthR1 && j <= kSynthR4) return MenuKind::Ratio;
+  }
+  if (info.kind == ParamKind::List) return MenuKind::List;
+  if (info.kind == ParamKind::Integer && info.max - info.min <= kLargestIntegerMenu) {
+    return MenuKind::Integer;
+  }
+  return MenuKind::None;
+}
+
+MenuItem item(std::string text, int id, bool checked) {
+  MenuItem m;
+  m.text = std::move(text);
+  m.id = id;
+  m.checked = checked;
+  return m;
+}
+
+MenuItem submenu(std::string text) {
+  MenuItem m;
+  m.text = std::move(text);
+  return m;
+}
+
+}  // namespace
+
+std::vector<MenuItem> EditorUI::valueMenu(int row) const {
+  std::vector<MenuItem> menu;
+  const MenuKind kind = menuKindOf(row);
+  if (kind == MenuKind::None) return menu;
+  const ParamInfo& info = ParamRegistry::instance().info(row);
+  const int current = static_cast<int>(plainValue(row));
+
+  switch (kind) {
+    case MenuKind::Keymap: {
+      const int layer = (row - kLayerBlockBase) / kLayerBlockSize;
+      const int source = static_cast<int>(plainValue(layerSourceRow(layer)));
+      menu.push_back(item("Synth Layer", kMenuSynthLayer, source == kSourceSynth));
+      menu.push_back(item("Load WAV file...", kMenuLoadWav, false));
+      if (source != kSourceRom) menu.push_back(item("Back to ROM keymap", kMenuBackToRom, false));
+      MenuItem separator;
+      separator.separator = true;
+      menu.push_back(separator);
+      const SoundRom& rom = SoundRom::instance();
+      if (!rom.isLoaded()) break;
+      const auto& keymaps = rom.keymaps();
+      const int count = static_cast<int>(keymaps.size());
+      for (int first = 0; first < count; first += kKeymapsPerSubmenu) {
+        const int last = std::min(first + kKeymapsPerSubmenu, count) - 1;
+        MenuItem group = submenu(keymaps[static_cast<size_t>(first)].name + "  ...  " +
+                                 keymaps[static_cast<size_t>(last)].name);
+        for (int k = first; k <= last; ++k) {
+          group.children.push_back(item(keymaps[static_cast<size_t>(k)].name, k + 1,
+                                        source == kSourceRom && k == current));
+        }
+        menu.push_back(std::move(group));
+      }
+      break;
+    }
+    case MenuKind::Wave: {
+      const WaveTableSet& waves = WaveTableSet::instance();
+      const int count = waves.waveCount();
+      const int classic = std::min(waves.classicCount(), count);
+      MenuItem classicGroup = submenu("Classic waves");
+      for (int w = 0; w < classic; ++w) classicGroup.children.push_back(item(waves.name(w), w + 1, w == current));
+      menu.push_back(std::move(classicGroup));
+      for (int first = classic; first < count; first += kWavesPerSubmenu) {
+        const int last = std::min(first + kWavesPerSubmenu, count) - 1;
+        // Numbered 1-based among the ROM waves only.
+        MenuItem group = submenu("ROM waves " + std::to_string(first - classic + 1) + "-" +
+                                 std::to_string(last - classic + 1));
+        for (int w = first; w <= last; ++w) group.children.push_back(item(waves.name(w), w + 1, w == current));
+        menu.push_back(std::move(group));
+      }
+      break;
+    }
+    case MenuKind::Ratio:
+      for (int k = 0; k < kOperatorRatioCount; ++k) {
+        char text[32];
+        std::snprintf(text, sizeof text, "x %.4g", static_cast<double>(kOperatorRatios[k]));
+        menu.push_back(item(text, k + 1, k == current));
+      }
+      break;
+    case MenuKind::List: {
+      const int min = static_cast<int>(info.min);
+      for (size_t k = 0; k < info.items.size(); ++k) {
+        const int index = static_cast<int>(k);
+        menu.push_back(item(info.items[k], index + 1, min + index == current));
+      }
+      break;
+    }
+    case MenuKind::Integer: {
+      const int min = static_cast<int>(info.min), max = static_cast<int>(info.max);
+      const ParamRegistry& registry = ParamRegistry::instance();
+      for (int v = min; v <= max; ++v) {
+        menu.push_back(item(displayText(row, registry.toNormalized(row, static_cast<float>(v))),
+                            v - min + 1, v == current));
+      }
+      break;
+    }
+    case MenuKind::None:
+      break;
+  }
+  return menu;
+}
+
+void EditorUI::openValueMenu(int row, float x, float y) {
+  const std::vector<MenuItem> menu = valueMenu(row);
+  if (menu.empty()) return;
+  applyValueMenuChoice(row, host.popupMenu(menu, x, y));
+}
+
+void EditorUI::applyValueMenuChoice(int row, int choice) {
+  if (choice <= 0) return;
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const MenuKind kind = menuKindOf(row);
+  const auto setTo = [&](float plain) { setParamFromUi(row, registry.toNormalized(row, plain)); };
+  switch (kind) {
+    case MenuKind::Keymap: {
+      const int layer = (row - kLayerBlockBase) / kLayerBlockSize;
+      if (choice == kMenuLoadWav) {
+        std::string path;
+        if (!host.chooseWavFile(path)) break;
+        std::string error;
+        if (!engine.loadLayerWav(layer, path, &error)) {
+          host.showWarning("Velkor", "Could not load " + wavDisplayName(path) + ": " + error);
+        }
+      } else if (choice == kMenuSynthLayer) {
+        setLayerSource(layer, kSourceSynth);
+        synthTarget = layer;
+        tab = kTabSynthLayer;
+        overlay = kOverlayNone;
+      } else if (choice == kMenuBackToRom) {
+        setLayerSource(layer, kSourceRom);
+      } else {
+        if (static_cast<int>(plainValue(layerSourceRow(layer))) != kSourceRom) {
+          setLayerSource(layer, kSourceRom);
+        }
+        beginEdit(row);
+        setTo(static_cast<float>(choice - 1));
+        endEdit(row);
+      }
+      break;
+    }
+    case MenuKind::Wave:
+    case MenuKind::Ratio:
+      setTo(static_cast<float>(choice - 1));
+      break;
+    case MenuKind::List:
+    case MenuKind::Integer:
+      setTo(static_cast<float>(choice) + registry.info(row).min - 1);
+      break;
+    case MenuKind::None:
+      break;
+  }
+  dirty = true;
+}
+
+}  // namespace velkor
