@@ -1,30 +1,101 @@
-// The process-wide list of programs the engine, editor and shells select from by index.
-// For now it holds the single program "Init"; factory bank and user files join it later.
+// The one list of programs the whole module sees: the 1018 factory programs, then the user's
+// program files ("*.qzp" in the user folder's "Programs"), with saving and name lookup. The
+// engine, the editor and both shells select from it by index.
+//
+// Threads: every operation may be called from the UI thread and the host's state thread at the
+// same time (a rebuild builds the new list aside and swaps it in). Only count() and
+// copyReadyRecord() may be called on the audio thread: they read without allocating, parsing or
+// waiting.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "library/program_record.h"
 
 namespace velkor {
 
+struct ProgramEntry {
+  std::string name;          // UTF-8; a user file's "name" line, else its file name
+  int32_t category = 12;     // as stored; user files are not clamped
+  bool isUser = false;
+  int32_t factoryIndex = -1;  // index into kFactoryPrograms; −1 for user entries
+  std::string path;           // full path of the user file; empty for factory entries
+  int32_t layerCount = 1;     // layers switched on, at least 1
+};
+
+// A record whose name and WAV paths have at least these capacities can receive any ready-made
+// record by copyReadyRecord without allocating (longer strings are refused there).
+inline constexpr size_t kReadyNameCapacity = 256;
+inline constexpr size_t kReadyPathCapacity = 4096;  // PATH_MAX
+
 class ProgramLibrary {
  public:
-  // The one library of the process; built on the first call (thread-safe).
+  // UI or state thread: the process-wide library, built on the first call.
   static ProgramLibrary& instance();
 
-  int count() const;
-  // Name of program index, or "" outside 0…count() − 1.
-  std::string name(int index) const;
-  // Loads program index into program (which starts as "Init"). An index outside the list
-  // returns false and leaves program unchanged.
+  // UI or state thread: lists the factory programs and reads every user program file again.
+  // Each user file is parsed once here (its WAVs load through the WAV cache), so that a
+  // program change on the audio thread finds it ready.
+  void rebuild();
+
+  // Any thread, audio included.
+  int count() const { return count_.load(std::memory_order_acquire); }
+
+  // UI or state thread: a copy of entry index; an entry with an empty name outside the list.
+  ProgramEntry entry(int index) const;
+  std::string name(int index) const { return entry(index).name; }
+  // UI or state thread: all entries, in library order.
+  std::vector<ProgramEntry> entries() const;
+
+  // UI or state thread: index of the first entry whose name equals name byte for byte, or −1.
+  int findProgramByName(std::string_view name) const;
+
+  // UI or state thread: index outside the list → false, program unchanged. Otherwise program
+  // starts as "Init"; a factory entry loads from its text, a user entry from its file, read
+  // now (false when it cannot be read; program stays "Init"; a file without a name line
+  // takes the entry's name).
   bool loadProgramRow(int index, ProgramRecord& program) const;
+
+  // Audio thread (also any other): copies the record parsed at the last rebuild for index
+  // into out. No allocation as long as out's strings have the ready capacities above. False,
+  // out unchanged, for an index outside the list or a string longer than out can hold.
+  bool copyReadyRecord(int index, ProgramRecord& out) const;
+
+  // UI or state thread: writes program to programsFolder()/sanitizeFileName(name) + ".qzp"
+  // (overwriting a file of that name), then rebuilds. False when the write failed; the old
+  // file is then untouched and the library is rebuilt anyway.
+  bool saveProgram(const ProgramRecord& program);
 
   ProgramLibrary(const ProgramLibrary&) = delete;
   ProgramLibrary& operator=(const ProgramLibrary&) = delete;
 
  private:
+  struct UserPrograms;
+  class Reader;
+
   ProgramLibrary() = default;
+  void rebuildLocked();
+  // The entry and ready-made record behind index, or null; only inside a Reader.
+  const ProgramRecord* readyRecord(const UserPrograms& user, int index) const;
+
+  std::mutex rebuildMutex_;  // one rebuild or save at a time; never taken by a reader
+  std::atomic<UserPrograms*> user_{nullptr};
+  std::atomic<int> count_{0};
+  mutable std::atomic<int> readers_{0};
 };
+
+// File name for a program name: each of \ / : * ? " < > | and every byte below 0x20 becomes
+// "_", trailing spaces go, and an empty result is "Untitled". Leading spaces and dots stay.
+std::string sanitizeFileName(std::string_view name);
+
+// A copy of program whose name and WAV paths hold no line break (each CR or LF becomes a
+// space), so that writing it as key=value lines cannot add lines of its own.
+ProgramRecord withSingleLineStrings(const ProgramRecord& program);
 
 }  // namespace velkor

@@ -1,0 +1,23 @@
+// Which programs the browser lists for a filter button and a search text, and in which order.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace velkor {
+
+// The filter buttons; 0–18 select one category of kCategoryNames.
+enum BrowserFilter : int {
+  kBrowserAll = -1,         // "All"
+  kBrowserFavourites = -2,  // "★ Favourites"
+  kBrowserUser = -3,        // "User"
+  kBrowserCombi = -4,       // "Combi (multi-layer)": more than one layer
+  kBrowserSingle = -5,      // "Single (1 layer)"
+};
+
+// UI thread: library indices of the entries that pass filter and whose name contains
+// searchText (ASCII letters compared without case, every other byte exactly), in library
+// order. An empty searchText passes every name; an unknown filter lists nothing.
+std::vector<int> browserRows(int filter, std::string_view searchText);
+
+}  // namespace velkor
