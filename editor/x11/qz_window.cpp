@@ -1,0 +1,501 @@
+// The X11 window host of the editor: window, blit, event mapping, timer work and services.
+#include "editor/x11/qz_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "editor/controls.h"
+#include "editor/x11/wav_chooser.h"
+#include "editor/x11/x11_connection.h"
+#include "editor/x11/x11_popup_menu.h"
+#include "editor/x11/x11_surface.h"
+#include "editor/x11/x11_warning_box.h"
+#include "engine/qz_engine.h"
+#include "library/options.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr float kMinScale = 0.5f, kMaxScale = 3.0f;
+// Two left presses this close in time and space make a double click.
+constexpr unsigned long kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 4;
+constexpr long kEditorEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                                  PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                                  FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
+// XEmbed: protocol version 0, flags XEMBED_MAPPED.
+constexpr long kXEmbedInfo[2] = {0, 1};
+
+// The folder the last chosen WAV came from; the next chooser opens there.
+std::string& lastWavFolder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string startFolderForChooser() {
+  if (!lastWavFolder().empty()) return lastWavFolder();
+  const char* home = std::getenv("HOME");
+  return home && *home == '/' ? std::string(home) : std::string("/");
+}
+
+}  // namespace
+
+QzWindow::QzWindow(QzEngine& e) : engine(e), ui(e, *this) { syncScale(); }
+
+QzWindow::~QzWindow() { close(); }
+
+int QzWindow::width() const { return int(kBaseWidth * currentScale + 0.5f); }
+int QzWindow::height() const { return int(kBaseHeight * currentScale + 0.5f); }
+
+bool QzWindow::isOpen() const { return surface_ && surface_->window() != 0 && !windowGone_; }
+int QzWindow::fd() const { return connection_ ? connection_->fd() : -1; }
+unsigned long QzWindow::windowId() const { return surface_ ? surface_->window() : 0; }
+unsigned long QzWindow::warningWindowId() const {
+  return warningBox_ && warningBox_->isOpen() ? warningBox_->window() : 0;
+}
+unsigned long QzWindow::chooserWindowId() const { return chooser_ ? chooser_->window() : 0; }
+bool QzWindow::usesSharedMemory() const { return surface_ && surface_->usesSharedMemory(); }
+
+void QzWindow::syncScale() {
+  float s = Options::instance().scale.load();
+  if (!(s >= kMinScale && s <= kMaxScale)) s = 1.0f;
+  s = std::clamp(s * contentScale_, kMinScale, kMaxScale);
+  currentScale = s;
+  if (std::fabs(canvas.scale - s) > 0.0001f || canvas.baseWidth != kBaseWidth)
+    canvas.resize(kBaseWidth, kBaseHeight, s);
+}
+
+void QzWindow::applyScale(float newScale) {
+  // The options keep the user's own scale; a host's content scale multiplies it.
+  Options::instance().scale = std::clamp(newScale, kMinScale, kMaxScale) / contentScale_;
+  syncScale();
+}
+
+bool QzWindow::open(unsigned long parent) {
+  close();
+  syncScale();
+  connection_ = std::make_unique<X11Connection>();
+  if (!connection_->valid()) {
+    connection_.reset();
+    return false;
+  }
+  surface_ = std::make_unique<X11Surface>(*connection_);
+  if (!surface_->create(Window(parent), 0, 0, width(), height(), kEditorEventMask, false)) {
+    surface_.reset();
+    connection_.reset();
+    return false;
+  }
+  Display* d = connection_->display();
+  const Window w = surface_->window();
+  parent_ = parent;
+  windowWidth_ = width();
+  windowHeight_ = height();
+  XChangeProperty(d, w, connection_->xembedInfo, connection_->xembedInfo, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(kXEmbedInfo), 2);
+  XStoreName(d, w, "Velkor");
+  XMapWindow(d, w);
+  paintNow();
+  return true;
+}
+
+void QzWindow::close() {
+  // A gesture still in progress ends here, so that every begin-edit gets its end-edit and a
+  // note held on the keyboard strip is released.
+  if (ui.dragging) ui.onMouseUp();
+  captured = false;
+  if (ui.heldNote >= 0) {
+    engine.postUiMidi(0x80, uint8_t(ui.heldNote), 0);
+    ui.heldNote = -1;
+  }
+  chooser_.reset();
+  chooserRow_ = -1;
+  warningBox_.reset();
+  pendingWarnings_.clear();
+  surface_.reset();
+  connection_.reset();
+  parent_ = 0;
+  windowGone_ = false;
+  holdsFocus_ = false;
+  inMenu_ = false;
+  repaintPending_ = exposePending_ = false;
+}
+
+void QzWindow::paintNow() {
+  repaintPending_ = exposePending_ = false;
+  if (!isOpen()) return;
+  ui.paint(canvas);
+  blit();
+}
+
+void QzWindow::blit() {
+  if (!isOpen()) return;
+  surface_->put(canvas.pixels.data(), canvas.pixelWidth, canvas.pixelHeight, windowWidth_,
+                windowHeight_);
+}
+
+void QzWindow::resizeWindow(int w, int h) {
+  if (!isOpen()) return;
+  XResizeWindow(connection_->display(), surface_->window(), unsigned(std::max(w, 1)),
+                unsigned(std::max(h, 1)));
+  windowWidth_ = w;
+  windowHeight_ = h;
+}
+
+void QzWindow::hostResized(int newWidth) {
+  applyScale(float(newWidth) / kBaseWidth);
+  resizeWindow(width(), height());
+  paintNow();
+}
+
+void QzWindow::requestResize(int newWidth, int newHeight) {
+  (void)newHeight;
+  applyScale(float(newWidth) / kBaseWidth);
+  const int w = width(), h = height();
+  if (resizeCallback) resizeCallback(w, h);
+  resizeWindow(w, h);
+  repaintPending_ = true;
+}
+
+void QzWindow::setContentScale(float factor) {
+  if (!(factor >= 0.25f && factor <= 8.0f)) return;
+  if (std::fabs(factor - contentScale_) < 0.0001f) return;
+  const float userScale = currentScale / contentScale_;
+  contentScale_ = factor;
+  applyScale(userScale * factor);
+  if (!isOpen()) return;
+  if (resizeCallback) resizeCallback(width(), height());
+  resizeWindow(width(), height());
+  paintNow();
+}
+
+bool QzWindow::hostKey(int character, int virtualKey) {
+  if (!ui.textEntryActive()) return false;
+  if (virtualKey == 4) ui.onKey(13);
+  else if (virtualKey == 6) ui.onKey(27);
+  else if (virtualKey == 1) ui.onKey(8);
+  else if (character >= 32 && character <= 126) ui.onChar(character);
+  syncKeyboardFocus();
+  paintNow();
+  return true;
+}
+
+bool QzWindow::holdsKeyboard() { return ui.textEntryActive(); }
+
+int QzWindow::modifiersOf(unsigned int state) const {
+  return ((state & ShiftMask) ? 1 : 0) | ((state & ControlMask) ? 2 : 0) |
+         ((state & Mod1Mask) ? 4 : 0);
+}
+
+void QzWindow::processEvents() {
+  if (!connection_) return;
+  Display* d = connection_->display();
+  while (connection_ && XPending(d)) {
+    XEvent event;
+    XNextEvent(d, &event);
+    dispatch(event);
+  }
+  if (!connection_) return;
+  syncKeyboardFocus();
+  pollWarnings();
+  if (repaintPending_) paintNow();
+  else if (exposePending_) {
+    exposePending_ = false;
+    blit();
+  }
+  XFlush(d);
+}
+
+void QzWindow::onTimer() {
+  if (!connection_) return;
+  pollWavChooser();
+  engine.collectRetiredPrograms();
+  if (ui.needsRepaint()) repaintPending_ = true;
+  processEvents();
+}
+
+void QzWindow::dispatch(XEvent& event) {
+  if (warningBox_ && warningBox_->handleEvent(event)) return;
+  if (chooser_ && chooser_->handleEvent(event)) return;
+  if (!surface_ || event.xany.window != surface_->window()) return;
+  Display* d = connection_->display();
+  const Window w = surface_->window();
+  switch (event.type) {
+    case Expose:
+      exposePending_ = true;
+      break;
+    case ConfigureNotify:
+      if (event.xconfigure.width != windowWidth_ || event.xconfigure.height != windowHeight_) {
+        windowWidth_ = event.xconfigure.width;
+        windowHeight_ = event.xconfigure.height;
+        exposePending_ = true;
+      }
+      break;
+    case DestroyNotify:
+      // The host destroyed its window (and ours with it) before closing the editor.
+      windowGone_ = true;
+      break;
+    case MotionNotify: {
+      // Only the newest position of a burst of motion matters.
+      XEvent next;
+      while (XCheckTypedWindowEvent(d, w, MotionNotify, &next)) event = next;
+      ui.onMouseMove(float(event.xmotion.x) / currentScale, float(event.xmotion.y) / currentScale,
+                     modifiersOf(event.xmotion.state));
+      if (ui.needsRepaint()) repaintPending_ = true;
+      break;
+    }
+    case ButtonPress: {
+      const float x = float(event.xbutton.x) / currentScale;
+      const float y = float(event.xbutton.y) / currentScale;
+      const int mods = modifiersOf(event.xbutton.state);
+      switch (event.xbutton.button) {
+        case Button1: {
+          const bool twice = !lastPressWasDouble_ &&
+                             event.xbutton.time - lastPressTime_ < kDoubleClickMs &&
+                             std::abs(event.xbutton.x - lastPressX_) <= kDoubleClickSlop &&
+                             std::abs(event.xbutton.y - lastPressY_) <= kDoubleClickSlop;
+          lastPressTime_ = event.xbutton.time;
+          lastPressX_ = event.xbutton.x;
+          lastPressY_ = event.xbutton.y;
+          lastPressWasDouble_ = twice;
+          captured = true;
+          menuShown_ = false;
+          ui.onMouseDown(x, y, 1, mods, twice);
+          if (menuShown_ && captured && connection_) {
+            // The menu took the pointer; its release went to the menu, so the press ends here
+            // unless the button is still held.
+            Window root, child;
+            int rx, ry, wx, wy;
+            unsigned int mask = 0;
+            XQueryPointer(d, w, &root, &child, &rx, &ry, &wx, &wy, &mask);
+            if (!(mask & Button1Mask)) endCapture();
+          }
+          break;
+        }
+        case Button3:
+          ui.onMouseDown(x, y, 2, mods, false);
+          break;
+        case Button4:
+        case Button5:
+          ui.onWheel(x, y, event.xbutton.button == Button4 ? 1.0f : -1.0f, mods);
+          break;
+        default:
+          return;
+      }
+      if (!ui.textEntryActive()) handFocusToParent();
+      repaintPending_ = true;
+      break;
+    }
+    case ButtonRelease:
+      if (event.xbutton.button == Button1 && captured) {
+        endCapture();
+        repaintPending_ = true;
+      }
+      break;
+    case LeaveNotify:
+      // Another client grabbed the pointer: the gesture ends as if the button was released.
+      if (event.xcrossing.mode == NotifyGrab && captured) {
+        endCapture();
+        repaintPending_ = true;
+      }
+      break;
+    case KeyPress:
+    case KeyRelease:
+      handleKey(event, event.type == KeyPress);
+      break;
+    case FocusIn:
+      if ((event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
+          !ui.textEntryActive())
+        handFocusToParent();
+      break;
+    default:
+      break;
+  }
+}
+
+void QzWindow::handleKey(XEvent& event, bool press) {
+  Display* d = connection_->display();
+  if (ui.textEntryActive()) {
+    if (!press) return;
+    char text[16];
+    KeySym sym = 0;
+    const int n = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+    if (sym == XK_Return || sym == XK_KP_Enter) ui.onKey(13);
+    else if (sym == XK_Escape) ui.onKey(27);
+    else if (sym == XK_BackSpace) ui.onKey(8);
+    else
+      for (int i = 0; i < n; ++i)
+        if (text[i] >= 32 && text[i] <= 126) ui.onChar(text[i]);
+    repaintPending_ = true;
+    return;
+  }
+  // Keys belong to the plug-in host: give it the focus back and hand it this key.
+  handFocusToParent();
+  if (!parent_) return;
+  XEvent copy = event;
+  copy.xkey.window = Window(parent_);
+  copy.xkey.subwindow = None;
+  XSendEvent(d, Window(parent_), True, press ? KeyPressMask : KeyReleaseMask, &copy);
+}
+
+void QzWindow::handFocusToParent() {
+  if (!isOpen() || !parent_) return;
+  Display* d = connection_->display();
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus == surface_->window()) XSetInputFocus(d, Window(parent_), RevertToParent, CurrentTime);
+}
+
+void QzWindow::syncKeyboardFocus() {
+  // While text entry is active typed keys must reach this window even when the host does not
+  // forward them; afterwards the host gets the keyboard back.
+  static_assert(sizeof(Window) == sizeof(unsigned long));
+  if (!isOpen()) return;
+  const bool want = ui.textEntryActive();
+  if (want == holdsFocus_) return;
+  holdsFocus_ = want;
+  if (want) XSetInputFocus(connection_->display(), surface_->window(), RevertToParent, CurrentTime);
+  else handFocusToParent();
+}
+
+void QzWindow::endCapture() {
+  captured = false;
+  ui.onMouseUp();
+}
+
+bool QzWindow::handleMenuTimeEvent(XEvent& event) {
+  // While a menu runs the editor is inside one of its input calls: only keep the picture on
+  // the screen and notice a window that went away; input waits for the menu.
+  if (warningBox_ && warningBox_->handleEvent(event)) return true;
+  if (chooser_ && chooser_->handleEvent(event)) return true;
+  if (!surface_ || event.xany.window != surface_->window()) return true;
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) blit();
+      break;
+    case ConfigureNotify:
+      windowWidth_ = event.xconfigure.width;
+      windowHeight_ = event.xconfigure.height;
+      break;
+    case DestroyNotify:
+      windowGone_ = true;
+      return false;
+    default:
+      break;
+  }
+  return true;
+}
+
+int QzWindow::popupMenu(const std::vector<MenuItem>& menu, float x, float y) {
+  if (!isOpen() || inMenu_) return 0;
+  Display* d = connection_->display();
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(d, surface_->window(), DefaultRootWindow(d), int(x * currentScale),
+                        int(y * currentScale), &rootX, &rootY, &child);
+  menuShown_ = true;
+  inMenu_ = true;
+  X11PopupMenu popup(*connection_, currentScale, [this](XEvent& e) { return handleMenuTimeEvent(e); });
+  const int result = popup.run(menu, rootX, rootY);
+  inMenu_ = false;
+  repaintPending_ = true;
+  return result;
+}
+
+unsigned long QzWindow::topLevelOfParent() const {
+  if (!connection_ || !parent_) return 0;
+  Display* d = connection_->display();
+  Window current = Window(parent_);
+  for (int depth = 0; depth < 64; ++depth) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, current, &root, &up, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (up == root || up == 0) return current;
+    current = up;
+  }
+  return current;
+}
+
+bool QzWindow::chooseWavFile(std::string& path) {
+  if (deliveringPick_) {
+    path = pickedPath_;
+    return true;
+  }
+  if (!isOpen()) return false;
+  Display* d = connection_->display();
+  if (chooser_) {
+    if (chooser_->window()) XRaiseWindow(d, chooser_->window());
+    return false;
+  }
+  // The pick arrives later, from the timer; it then goes to the list field whose menu asked.
+  chooserRow_ = -1;
+  for (auto it = ui.regions.rbegin(); it != ui.regions.rend(); ++it) {
+    if (!it->contains(ui.mouseX, ui.mouseY)) continue;
+    if (it->kind == kRegionListField) chooserRow_ = it->id;
+    break;
+  }
+  const Window owner = Window(topLevelOfParent());
+  const std::string folder = startFolderForChooser();
+  for (const std::string& program : externalChoosers) {
+    chooser_ = startProcessChooser(program, owner, folder);
+    if (chooser_) return false;
+  }
+  Window child = 0;
+  int cx = 0, cy = 0;
+  XTranslateCoordinates(d, surface_->window(), DefaultRootWindow(d), windowWidth_ / 2,
+                        windowHeight_ / 2, &cx, &cy, &child);
+  chooser_ = startDrawnChooser(*connection_, owner, cx, cy, currentScale, folder);
+  return false;
+}
+
+void QzWindow::pollWavChooser() {
+  if (!chooser_) return;
+  chooser_->poll();
+  const WavChooser::State status = chooser_->state();
+  if (status == WavChooser::State::Running) return;
+  const std::string path = chooser_->path();
+  chooser_.reset();
+  const int row = chooserRow_;
+  chooserRow_ = -1;
+  if (status != WavChooser::State::Picked) return;
+  lastWavFolder() = parentFolder(path);
+  if (row < 0) return;
+  // Hand the file to the editor through its own menu action, which now gets the answer at once.
+  deliveringPick_ = true;
+  pickedPath_ = path;
+  ui.applyValueMenuChoice(row, kMenuLoadWav);
+  deliveringPick_ = false;
+  pickedPath_.clear();
+  ui.dirty = true;
+  repaintPending_ = true;
+}
+
+void QzWindow::showWarning(const std::string& title, const std::string& text) {
+  if (!isOpen()) return;
+  pendingWarnings_.emplace_back(title, text);
+  pollWarnings();
+}
+
+void QzWindow::pollWarnings() {
+  if (warningBox_ && !warningBox_->isOpen()) warningBox_.reset();
+  if (warningBox_ || pendingWarnings_.empty() || !isOpen()) return;
+  Display* d = connection_->display();
+  Window child = 0;
+  int cx = 0, cy = 0;
+  XTranslateCoordinates(d, surface_->window(), DefaultRootWindow(d), windowWidth_ / 2,
+                        windowHeight_ / 2, &cx, &cy, &child);
+  const auto [title, text] = pendingWarnings_.front();
+  pendingWarnings_.pop_front();
+  warningBox_ = std::make_unique<X11WarningBox>(*connection_, Window(topLevelOfParent()), cx, cy,
+                                                currentScale, title, text);
+}
+
+}  // namespace velkor
