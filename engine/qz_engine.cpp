@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/engine_options.h"
+#include "engine/sample_slot_group.h"
 #include "library/program_library.h"
 #include "params/param_registry.h"
 #include "rom/sound_rom.h"
@@ -66,7 +67,7 @@ class QzEngine::ProgramReader {
   ProgramSlot* slot_;
 };
 
-QzEngine::QzEngine() {
+QzEngine::QzEngine() : sampleGroup_(std::make_unique<SampleSlotGroup>()) {
   prepareSharedResources();
   auto init = std::make_unique<ProgramSlot>();
   initProgram(init->record);
@@ -297,6 +298,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
   std::fill_n(busR, n, 0);
 
   updateControls();
+  const VoiceRenderPath path = voiceRenderPath();
 
   // An event's internal sample; 64-bit so that no offset can overflow.
   const auto eventSample = [&](int e) { return int64_t{events[e].sampleOffset} * osFactor; };
@@ -330,11 +332,22 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
 
     rendered = 0;
     const int voiceCount = std::min(polyphony, kVoiceCount);
-    for (int v = 0; v < voiceCount; ++v) {
-      if (!voices[v].active) continue;
-      ++rendered;
-      updateVoice(v);
-      renderVoice(v, busL + pos, busR + pos, d);
+    if (path == VoiceRenderPath::kReference) {
+      for (int v = 0; v < voiceCount; ++v) {
+        if (!voices[v].active) continue;
+        ++rendered;
+        updateVoice(v);
+        renderVoice(v, busL + pos, busR + pos, d);
+      }
+    } else {
+      // Rendering never reads another voice or the generator, so all voices can be updated
+      // (in the same order) before any of them renders.
+      for (int v = 0; v < voiceCount; ++v) {
+        if (!voices[v].active) continue;
+        ++rendered;
+        updateVoice(v);
+      }
+      renderVoicesGrouped(busL + pos, busR + pos, d, voiceCount, path);
     }
     pos = end;
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/modulation.h"
 #include "engine/play_state.h"
 #include "engine/voice.h"
+#include "engine/voice_render_path.h"
 #include "fx/effect_chain.h"
 #include "fx/fixed_point.h"
 #include "fx/halfband_decimator.h"
@@ -23,6 +25,8 @@
 #include "params/param_rows.h"
 
 namespace velkor {
+
+class SampleSlotGroup;
 
 constexpr int kUiRingSize = 1024;  // one slot stays empty: at most 1023 pending messages
 constexpr int kMaxTickSamples = 16;
@@ -147,6 +151,9 @@ class QzEngine {
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);
+  // One tick of every active voice (updated already), the sample slots rendered in groups
+  // (path kGrouped or kGroupedAvx2); voices whose last slot ended are freed.
+  void renderVoicesGrouped(int32_t* busL, int32_t* busR, int count, int voiceCount, VoiceRenderPath path);
   // What the slot hooks see of one layer of a voice.
   SlotContext slotContext(const Voice& voice, int layer, bool synth);
   // The arpeggiator's entry points, used instead of noteOn/noteOff while it is on;
@@ -205,6 +212,7 @@ class QzEngine {
   std::vector<q23> hostL_, hostR_;  // host rate
   HalfbandDecimator decimatorL_, decimatorR_;
   EffectChain effects_;
+  std::unique_ptr<SampleSlotGroup> sampleGroup_;  // the grouped voice render's lanes
 };
 
 }  // namespace velkor

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/modulation.h"
+#include "engine/sample_slot_group.h"
 #include "engine/qz_engine.h"
 #include "params/param_rows.h"
 
@@ -123,6 +124,28 @@ void QzEngine::renderVoice(int v, int32_t* busL, int32_t* busR, int frames) {
   }
   // The voice ends at the end of the tick in which its last slot ended.
   if (!anySlotActive(voice)) voice.active = false;
+}
+
+void QzEngine::renderVoicesGrouped(int32_t* busL, int32_t* busR, int frames, int voiceCount, VoiceRenderPath path) {
+  SampleSlotGroup& group = *sampleGroup_;
+  group.begin(frames);
+  for (int v = 0; v < voiceCount; ++v) {
+    Voice& voice = voices[v];
+    if (!voice.active) continue;
+    for (int layer = 0; layer < kLayerCount; ++layer) {
+      SampleSlot& sampleSlot = voice.sampleSlots[layer];
+      const LayerEnvelopeCoefficients& env = play.envelopes[layer];
+      if (sampleSlot.active && !group.add(sampleSlot, env.sampleAmp, env.sampleFilter))
+        renderSampleSlot(sampleSlot, slotContext(voice, layer, false), busL, busR, frames);
+      if (voice.synthSlots[layer].active)
+        renderSynthSlot(voice.synthSlots[layer], slotContext(voice, layer, true), busL, busR, frames);
+    }
+  }
+  group.render(busL, busR, path);
+  // The voice ends at the end of the tick in which its last slot ended.
+  for (int v = 0; v < voiceCount; ++v) {
+    if (voices[v].active && !anySlotActive(voices[v])) voices[v].active = false;
+  }
 }
 
 }  // namespace velkor

@@ -1,0 +1,120 @@
+// Whole-engine voice rendering on each voice render path (0 reference, 1 grouped, 2 grouped
+// AVX2): 64 voices of one ROM layer with LP 24, and 128 voices of two such layers, at 48 kHz
+// with 2x oversampling, in 512-frame blocks. per_slot_sample is CPU time per slot and internal
+// sample, everything in the block included (modulation, decimation, effects).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/engine_options.h"
+#include "engine/qz_engine.h"
+#include "engine/voice_render_path.h"
+#include "params/param_registry.h"
+#include "params/param_rows.h"
+#include "rom/sound_rom.h"
+#include "rom/writer/rom_writer.h"
+
+namespace velkor {
+namespace {
+
+std::vector<int16_t> tone(int frames, double period) {
+  std::vector<int16_t> s(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    const double p = 2.0 * std::numbers::pi * i / period;
+    s[static_cast<size_t>(i)] = static_cast<int16_t>(12000.0 * std::sin(p) + 4000.0 * std::sin(3.0 * p));
+  }
+  return s;
+}
+
+// Two looped tones of two seconds, one keymap each (loaded before any engine exists).
+void loadBenchRom() {
+  if (SoundRom::instance().isLoaded()) return;
+  RomImage image;
+  RomBank bank;
+  bank.sixteenBit = true;
+  bank.sampleRate = 44100.0f;
+  for (double period : {100.0, 150.0}) {
+    const std::vector<int16_t> t = tone(88200, period);
+    SampleHeader h;
+    h.loops = 1;
+    h.rootCents = period == 100.0 ? 6900 : 6200;
+    h.start = static_cast<uint32_t>(bank.samples.size());
+    h.loopStart = h.start + 44100;
+    h.end = h.start + 88200;
+    bank.samples.insert(bank.samples.end(), t.begin(), t.end());
+    image.sampleHeaders.push_back(h);
+  }
+  image.banks.push_back(bank);
+  for (int16_t h : {0, 1}) {
+    Keymap k;
+    k.name = "Bench";
+    std::array<int16_t, 128> zone{};
+    zone.fill(h);
+    k.zones.push_back(zone);
+    image.keymaps.push_back(k);
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!writeSoundRom(image, 4, bytes, error) || !SoundRom::instance().parse(bytes.data(), bytes.size(), "bench")) {
+    std::abort();
+  }
+}
+
+void renderVoices(benchmark::State& state, int voices, int layers) {
+  const auto path = static_cast<VoiceRenderPath>(state.range(0));
+  if (!setVoiceRenderPath(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  loadBenchRom();
+  engineOptions().oversample = 2;
+  engineOptions().polyphony = 128;
+  QzEngine engine;
+  engine.applyOptions();
+  engine.updateSampleRate(48000.0);
+  const ParamRegistry& registry = ParamRegistry::instance();
+  auto set = [&](int row, float real) { engine.setParamNormalized(row, registry.toNormalized(row, real)); };
+  for (int layer = 0; layer < kLayerCount; ++layer) set(layerRow(layer, kLayerOn), layer < layers ? 1.0f : 0.0f);
+  for (int layer = 0; layer < layers; ++layer) {
+    set(layerRow(layer, kLayerSrc), 0.0f);
+    set(layerRow(layer, kLayerKm), static_cast<float>(layer));
+    set(layerRow(layer, kLayerFt), 2.0f);
+    set(layerRow(layer, kLayerCut), 3000.0f);
+    set(layerRow(layer, kLayerAs), 1.0f);
+  }
+  constexpr int kFrames = 512;
+  std::vector<float> left(kFrames), right(kFrames);
+  std::vector<MidiEvent> notes;
+  for (int v = 0; v < voices; ++v) notes.push_back({0, 0x90, static_cast<uint8_t>(v * 128 / voices), 100});
+  engine.processBlock(left.data(), right.data(), kFrames, notes.data(), static_cast<int>(notes.size()), 120.0);
+  int slots = 0;
+  for (const Voice& v : engine.voices) {
+    for (const SampleSlot& s : v.sampleSlots) slots += s.active ? 1 : 0;
+  }
+  for (auto _ : state) {
+    engine.processBlock(left.data(), right.data(), kFrames, nullptr, 0, 120.0);
+    benchmark::DoNotOptimize(left.data());
+  }
+  if (slots != voices * layers) state.SkipWithError("not every slot sounds");
+  const double seconds = static_cast<double>(state.iterations()) * kFrames / 48000.0;
+  state.counters["realtime_x"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+  state.counters["per_slot_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * 2.0 * slots,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::string(voiceRenderPathName(path)) + ", " + std::to_string(slots) + " slots");
+  setVoiceRenderPath(VoiceRenderPath::kReference);
+}
+
+// The ROM slot goal: one layer with LP 24, envelope and mixing, 64 voices sounding.
+void BM_Voices64Lp24(benchmark::State& state) { renderVoices(state, 64, 1); }
+BENCHMARK(BM_Voices64Lp24)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The polyphony goal: 128 voices of two ROM layers (at least 4x real time).
+void BM_Voices128TwoLayers(benchmark::State& state) { renderVoices(state, 128, 2); }
+BENCHMARK(BM_Voices128TwoLayers)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velkor

@@ -1,0 +1,43 @@
+// A sample lane is one playback tap of one sample slot for one control tick, ready for the
+// grouped renderers: where the tap reads, its filter, the amplitude envelope of its slot and
+// its output gains. Lanes are rendered four at a time, all four with the same filter shape.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sample_slot.h"
+#include "engine/svf.h"
+#include "engine/voice_render_path.h"
+#include "fx/fixed_point.h"
+
+namespace velkor {
+
+constexpr int kLanesPerGroup = 4;
+constexpr int kLaneFrames = 16;  // at most one control tick
+
+struct SampleLane {
+  SampleTap* tap = nullptr;           // position is read here and written back
+  SvfState* state = nullptr;          // the tap's two filter stages
+  const SvfCoefficients* filter = nullptr;
+  const int32_t* amp = nullptr;       // per sample: the slot's amplitude level >> 15
+  q15 gainL = 0;
+  q15 gainR = 0;
+};
+
+// The filter shapes the lanes are grouped by: 0 no filter, else 1 + 2·mode + twoStage, as the
+// per-slot path chooses its filter code.
+constexpr int kLaneFilterKinds = 9;
+int laneFilterKind(const SvfCoefficients& filter);
+
+// Renders four lanes of one filter kind for frames (≤ kLaneFrames) samples through the 16-tap
+// kernel (every read inside the sample, away from its ends), the filter, the amplitude level
+// and the gains, and adds them to the buses. The tap positions and filter states advance.
+using LaneGroupRenderer = void (*)(const SampleLane* const* lanes, int frames, int32_t* busL, int32_t* busR);
+
+// The renderer for a filter kind on a grouped path (plain x86-64 or AVX2).
+LaneGroupRenderer laneGroupRenderer(int kind, VoiceRenderPath path);
+
+// The AVX2 renderers; call only where the processor has AVX2.
+LaneGroupRenderer laneGroupRendererAvx2(int kind);
+
+}  // namespace velkor

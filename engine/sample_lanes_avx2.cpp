@@ -1,0 +1,166 @@
+// The grouped lane renderer with AVX2: one 16-lane multiply-add per kernel, and the four
+// lanes' filters, amplitude and gains in the four 64-bit halves of one register. Only the
+// functions here carry the AVX2 target, so the rest of the module runs on any x86-64; the
+// caller checks the processor first.
+//
+// The products are the per-slot path's 64-bit products, taken with the signed 32 × 32 → 64
+// multiply: a coefficient times (x − ic2) is split into two such products, and every value
+// multiplied fits 32 bits (inputs and outputs are saturated to 32 bits, the integrators are
+// clamped to ±2^29, and band = (a1·ic1 + a2·(x − ic2)) >> 30 stays below 1.75 · 2^30 because
+// a1 ≤ 1 and a2 < 1/2 for every cutoff and resonance).
+#include "engine/sample_lanes.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include "synthdata/lookup_tables.h"
+
+#define VELKOR_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+namespace velkor {
+
+namespace {
+
+constexpr int kKernelShift = 6;
+
+// Arithmetic right shift of four 64-bit values: (v >> s) = ~(~v >>> s) for negative v.
+template <int S>
+VELKOR_AVX2 __m256i shiftRight64(__m256i v) {
+  const __m256i sign = _mm256_shuffle_epi32(_mm256_srai_epi32(v, 31), _MM_SHUFFLE(3, 3, 1, 1));
+  return _mm256_xor_si256(_mm256_srli_epi64(_mm256_xor_si256(v, sign), S), sign);
+}
+
+VELKOR_AVX2 __m256i clamp64(__m256i v, __m256i lo, __m256i hi) {
+  v = _mm256_blendv_epi8(v, lo, _mm256_cmpgt_epi64(lo, v));
+  return _mm256_blendv_epi8(v, hi, _mm256_cmpgt_epi64(v, hi));
+}
+
+VELKOR_AVX2 __m256i load(const int64_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+
+struct Coefficients {
+  __m256i a1, a2, a3, k;
+};
+
+struct Limits {
+  __m256i stateLo, stateHi, outLo, outHi;
+};
+
+// One filter stage on four lanes; x holds 32-bit values sign-extended to 64 bits.
+template <int Mode>
+VELKOR_AVX2 __m256i svfStage(__m256i x, __m256i& ic1, __m256i& ic2, const Coefficients& c, const Limits& limits) {
+  const __m256i band = shiftRight64<30>(_mm256_sub_epi64(
+      _mm256_add_epi64(_mm256_mul_epi32(c.a1, ic1), _mm256_mul_epi32(c.a2, x)), _mm256_mul_epi32(c.a2, ic2)));
+  const __m256i low = _mm256_add_epi64(
+      ic2, shiftRight64<30>(_mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(c.a2, ic1), _mm256_mul_epi32(c.a3, x)),
+                                             _mm256_mul_epi32(c.a3, ic2))));
+  ic1 = clamp64(_mm256_sub_epi64(_mm256_add_epi64(band, band), ic1), limits.stateLo, limits.stateHi);
+  ic2 = clamp64(_mm256_sub_epi64(_mm256_add_epi64(low, low), ic2), limits.stateLo, limits.stateHi);
+  if constexpr (Mode == kFilterLowPass) return clamp64(low, limits.outLo, limits.outHi);
+  if constexpr (Mode == kFilterBandPass) return clamp64(band, limits.outLo, limits.outHi);
+  const __m256i notch = _mm256_sub_epi64(x, shiftRight64<28>(_mm256_mul_epi32(c.k, band)));
+  if constexpr (Mode == kFilterHighPass) return clamp64(_mm256_sub_epi64(notch, low), limits.outLo, limits.outHi);
+  return clamp64(notch, limits.outLo, limits.outHi);
+}
+
+template <int Mode, bool TwoStage>
+__attribute__((target("avx2"))) void renderLanesAvx2(const SampleLane* const* lanes, int frames, int32_t* busL,
+                                                     int32_t* busR) {
+  const int16_t* data[kLanesPerGroup];
+  uint64_t position[kLanesPerGroup];
+  uint64_t step[kLanesPerGroup];
+  alignas(32) int64_t a1[kLanesPerGroup], a2[kLanesPerGroup], a3[kLanesPerGroup], k[kLanesPerGroup];
+  alignas(32) int64_t ic[4][kLanesPerGroup];  // stage 1 ic1, ic2, stage 2 ic1, ic2
+  alignas(32) int64_t gainL[kLanesPerGroup], gainR[kLanesPerGroup];
+  alignas(16) int32_t amp[kLaneFrames][kLanesPerGroup];
+  for (int j = 0; j < kLanesPerGroup; ++j) {
+    const SampleLane& lane = *lanes[j];
+    data[j] = lane.tap->data;
+    position[j] = lane.tap->position;
+    step[j] = lane.tap->step;
+    a1[j] = lane.filter->a1;
+    a2[j] = lane.filter->a2;
+    a3[j] = lane.filter->a3;
+    k[j] = lane.filter->k;
+    ic[0][j] = lane.state[0].ic1;
+    ic[1][j] = lane.state[0].ic2;
+    ic[2][j] = lane.state[1].ic1;
+    ic[3][j] = lane.state[1].ic2;
+    gainL[j] = lane.gainL;
+    gainR[j] = lane.gainR;
+    for (int n = 0; n < frames; ++n) amp[n][j] = lane.amp[n];
+  }
+  const Coefficients c{load(a1), load(a2), load(a3), load(k)};
+  const Limits limits{_mm256_set1_epi64x(-kSvfStateLimit), _mm256_set1_epi64x(kSvfStateLimit),
+                      _mm256_set1_epi64x(INT32_MIN), _mm256_set1_epi64x(INT32_MAX)};
+  __m256i s1ic1 = load(ic[0]), s1ic2 = load(ic[1]), s2ic1 = load(ic[2]), s2ic2 = load(ic[3]);
+  const __m256i gL = load(gainL), gR = load(gainR);
+
+  for (int n = 0; n < frames; ++n) {
+    __m256i products[kLanesPerGroup];
+    for (int j = 0; j < kLanesPerGroup; ++j) {
+      const __m256i samples =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data[j] + ((position[j] >> 32) - 7)));
+      const __m256i taps = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i*>(interpTaps[(position[j] >> 23) & (kInterpPhases - 1)]));
+      products[j] = _mm256_madd_epi16(samples, taps);
+      position[j] += step[j];
+    }
+    // Sums of the four lanes' eight partial sums, wrapping like the scalar kernel.
+    const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(products[0], products[1]),
+                                        _mm256_hadd_epi32(products[2], products[3]));
+    const __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    __m256i x = _mm256_cvtepi32_epi64(_mm_srai_epi32(sums, kKernelShift));
+    if constexpr (Mode >= 0) {
+      x = svfStage<Mode>(x, s1ic1, s1ic2, c, limits);
+      if constexpr (TwoStage) x = svfStage<Mode>(x, s2ic1, s2ic2, c, limits);
+    }
+    // Only the low 32 bits of each product's shifted value are kept, as the 32-bit casts do.
+    const __m256i level = _mm256_cvtepi32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(amp[n])));
+    x = _mm256_srli_epi64(_mm256_mul_epi32(x, level), 15);
+    const __m256i left = _mm256_srli_epi64(_mm256_mul_epi32(gL, x), 15);
+    const __m256i right = _mm256_srli_epi64(_mm256_mul_epi32(gR, x), 15);
+    // Dwords l0 r0 l1 r1 | l2 r2 l3 r3, then summed to l r l r.
+    const __m256i both = _mm256_blend_epi32(left, _mm256_slli_epi64(right, 32), 0xAA);
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    busL[n] = static_cast<int32_t>(static_cast<uint32_t>(busL[n]) + static_cast<uint32_t>(_mm_cvtsi128_si32(sum)));
+    busR[n] = static_cast<int32_t>(static_cast<uint32_t>(busR[n]) +
+                                   static_cast<uint32_t>(_mm_extract_epi32(sum, 1)));
+  }
+
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[0]), s1ic1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[1]), s1ic2);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[2]), s2ic1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[3]), s2ic2);
+  for (int j = 0; j < kLanesPerGroup; ++j) {
+    lanes[j]->tap->position = position[j];
+    lanes[j]->state[0] = {static_cast<int32_t>(ic[0][j]), static_cast<int32_t>(ic[1][j])};
+    lanes[j]->state[1] = {static_cast<int32_t>(ic[2][j]), static_cast<int32_t>(ic[3][j])};
+  }
+}
+
+constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
+    renderLanesAvx2<-1, false>,
+    renderLanesAvx2<kFilterLowPass, false>,  renderLanesAvx2<kFilterLowPass, true>,
+    renderLanesAvx2<kFilterBandPass, false>, renderLanesAvx2<kFilterBandPass, true>,
+    renderLanesAvx2<kFilterHighPass, false>, renderLanesAvx2<kFilterHighPass, true>,
+    renderLanesAvx2<kFilterNotch, false>,    renderLanesAvx2<kFilterNotch, true>,
+};
+
+}  // namespace
+
+LaneGroupRenderer laneGroupRendererAvx2(int kind) { return kRenderers[kind]; }
+
+}  // namespace velkor
+
+#else
+
+namespace velkor {
+
+// Not an x86 target: the grouped path never selects AVX2; the plain renderers stand in.
+LaneGroupRenderer laneGroupRendererAvx2(int kind) { return laneGroupRenderer(kind, VoiceRenderPath::kGrouped); }
+
+}  // namespace velkor
+
+#endif

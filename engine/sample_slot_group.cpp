@@ -1,0 +1,121 @@
+// Grouped sample-slot rendering: the checks that let a slot's tick take the grouped path,
+// the envelopes, and the ordering of lanes by filter shape.
+#include "engine/sample_slot_group.h"
+
+namespace velkor {
+
+namespace {
+
+// The per-slot path reads the plain kernel for every sample of a tick when the tick's first
+// read lies at least 7 samples past the start and its last read ends 16 samples before the
+// loop end or crossfade, and no position reaches the end.
+bool tapStaysInside(const SampleTap& tap, int frames) {
+  constexpr uint64_t kMaxStep = uint64_t{1} << 40;  // 16 steps cannot overflow the position
+  if (tap.step > kMaxStep) return false;
+  const uint64_t first = tap.position;
+  const uint64_t last = first + static_cast<uint64_t>(frames - 1) * tap.step;
+  const uint64_t after = last + tap.step;
+  const uint64_t fastLimit = tap.xfadeStart != 0 ? tap.xfadeStart : tap.end;
+  return (first >> 32) >= uint64_t{tap.start} + 7 && (last >> 32) + 16 < fastLimit && (after >> 32) < tap.end;
+}
+
+// The slot's level for frames samples, as (level >> 15), the factor the tap output takes.
+void runEnvelopes(Envelope& ampEnv, Envelope& filterEnv, const EnvelopeCoefficients& ampC,
+                  const EnvelopeCoefficients& filterC, int frames, int32_t* amp) {
+  // A settled sustain (and a finished envelope) does not move: (sustain − level) is 0.
+  const bool ampSettled = ampEnv.stage == kStageFinished || (ampEnv.stage == kStageSustain && ampEnv.level == ampC.sustain);
+  const bool filterSettled =
+      filterEnv.stage == kStageFinished || (filterEnv.stage == kStageSustain && filterEnv.level == filterC.sustain);
+  if (ampSettled) {
+    for (int n = 0; n < frames; ++n) amp[n] = ampEnv.level >> 15;
+  } else {
+    Envelope e = ampEnv;
+    for (int n = 0; n < frames; ++n) {
+      advance(e, ampC);
+      amp[n] = e.level >> 15;
+    }
+    ampEnv = e;
+  }
+  if (!filterSettled) {
+    Envelope e = filterEnv;
+    for (int n = 0; n < frames; ++n) advance(e, filterC);
+    filterEnv = e;
+  }
+}
+
+}  // namespace
+
+SampleSlotGroup::SampleSlotGroup() {
+  silentTap_.data = zeros_.data();
+  silentTap_.position = uint64_t{7} << 32;
+  silentTap_.step = 0;
+  silentLane_.tap = &silentTap_;
+  silentLane_.state = silentState_;
+  silentLane_.filter = &silentFilter_;
+  silentLane_.amp = silentAmp_.data();
+}
+
+void SampleSlotGroup::begin(int frames) {
+  frames_ = frames;
+  slotCount_ = 0;
+  laneCount_ = 0;
+}
+
+bool SampleSlotGroup::add(SampleSlot& slot, const EnvelopeCoefficients& ampC, const EnvelopeCoefficients& filterC) {
+  if (frames_ < 1 || frames_ > kLaneFrames || slotCount_ >= kMaxSlots || slot.delayCounter > 0) return false;
+  const bool doubled = slot.gainL[1] != 0 || slot.gainR[1] != 0;
+  const int tapCount = doubled ? 2 : 1;
+  for (int t = 0; t < tapCount; ++t) {
+    if (!slot.taps[t].done && !tapStaysInside(slot.taps[t], frames_)) return false;
+  }
+  const int index = slotCount_++;
+  slots_[index] = &slot;
+  int32_t* amp = amp_[index].data();
+  runEnvelopes(slot.ampEnv, slot.filterEnv, ampC, filterC, frames_, amp);
+  const int kind = laneFilterKind(slot.filter);
+  for (int t = 0; t < tapCount; ++t) {
+    if (slot.taps[t].done) continue;
+    SampleLane& lane = lanes_[laneCount_];
+    lane.tap = &slot.taps[t];
+    lane.state = slot.filterState[t];
+    lane.filter = &slot.filter;
+    lane.amp = amp;
+    lane.gainL = slot.gainL[t];
+    lane.gainR = slot.gainR[t];
+    kinds_[laneCount_] = static_cast<uint8_t>(kind);
+    ++laneCount_;
+  }
+  return true;
+}
+
+void SampleSlotGroup::render(int32_t* busL, int32_t* busR, VoiceRenderPath path) {
+  int count[kLaneFilterKinds] = {};
+  for (int i = 0; i < laneCount_; ++i) ++count[kinds_[i]];
+  int first[kLaneFilterKinds];
+  int fill[kLaneFilterKinds];
+  int at = 0;
+  for (int kind = 0; kind < kLaneFilterKinds; ++kind) {
+    first[kind] = fill[kind] = at;
+    // Each kind's run is padded with silent lanes to whole groups.
+    at += (count[kind] + kLanesPerGroup - 1) / kLanesPerGroup * kLanesPerGroup;
+  }
+  for (int i = 0; i < laneCount_; ++i) ordered_[fill[kinds_[i]]++] = &lanes_[i];
+  for (int kind = 0; kind < kLaneFilterKinds; ++kind) {
+    if (count[kind] == 0) continue;
+    const int end = first[kind] + (count[kind] + kLanesPerGroup - 1) / kLanesPerGroup * kLanesPerGroup;
+    for (int i = fill[kind]; i < end; ++i) ordered_[i] = &silentLane_;
+    const LaneGroupRenderer renderer = laneGroupRenderer(kind, path);
+    for (int g = first[kind]; g < end; g += kLanesPerGroup) renderer(&ordered_[g], frames_, busL, busR);
+  }
+  // As renderSampleSlot ends a slot (its delay is over; the grouped taps did not reach an end).
+  for (int i = 0; i < slotCount_; ++i) {
+    SampleSlot& slot = *slots_[i];
+    const bool doubled = slot.gainL[1] != 0 || slot.gainR[1] != 0;
+    const bool playing = !slot.taps[0].done || (doubled && !slot.taps[1].done);
+    slot.active = slot.ampEnv.stage != kStageFinished && playing;
+  }
+  slotCount_ = 0;
+  laneCount_ = 0;
+}
+
+}  // namespace velkor
