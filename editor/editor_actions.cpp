@@ -1,0 +1,231 @@
+// The actions behind the editor's buttons (ids pushed with Button regions) and the entry
+// dialog's commit. Unknown ids do nothing; every action marks the editor dirty. UI thread.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "editor/controls.h"
+#include "editor/editor_ui.h"
+#include "editor/keyboard_strip.h"
+#include "editor/text_entry.h"
+#include "engine/qz_engine.h"
+#include "library/favourites.h"
+#include "library/options.h"
+#include "library/platform/user_folder.h"
+#include "library/program_library.h"
+#include "library/program_record.h"
+#include "params/param_display.h"
+#include "params/param_registry.h"
+
+namespace velkor {
+
+namespace {
+
+enum Action : int {
+  kActionPrevious = 3,
+  kActionNext = 4,
+  kActionBrowse = 5,
+  kActionSave = 6,
+  kActionOptions = 7,
+  kActionAbout = 8,
+  kActionClose = 9,
+  kActionOctaveDown = 10,
+  kActionOctaveUp = 11,
+  kActionOpenUserFolder = 13,
+  kActionFavourite = 18,
+  kActionEntryOk = 21,
+  kActionEntryCancel = 22,
+  kActionCategoryMenu = 9001,
+  kActionLayerGroup = 9100,    // + group 0…1
+  kActionEditSynth = 9200,     // + layer
+  kActionAttachSynth = 9300,   // + layer
+  kActionRemoveSynth = 9400,   // + layer
+  kActionClearSearch = 9500,
+  kActionStartSearch = 9501,
+  kActionWindowSize = 15000,   // + percent
+  kActionOversample = 16000,   // + factor
+  kActionPolyphony = 17000,    // + voices
+};
+
+int positiveModulo(int value, int size) { return ((value % size) + size) % size; }
+
+// Previous (−1) or next (+1): through the browser's list while it is open and lists
+// something, else through the whole library with wrap-around.
+void stepProgram(EditorUI& ui, int delta) {
+  const int current = ui.engine.currentProgram.load();
+  if (ui.overlay == kOverlayBrowser && !ui.browserList.empty()) {
+    const int size = static_cast<int>(ui.browserList.size());
+    int target = ui.browserList.front();
+    for (int p = 0; p < size; ++p) {
+      if (ui.browserList[static_cast<size_t>(p)] == current) {
+        target = ui.browserList[static_cast<size_t>(positiveModulo(p + delta, size))];
+        break;
+      }
+    }
+    ui.engine.selectProgram(target);
+    return;
+  }
+  const int count = ProgramLibrary::instance().count();
+  if (count <= 0) return;
+  ui.engine.selectProgram(positiveModulo(current + delta, count));
+}
+
+void toggleCurrentFavourite(EditorUI& ui) {
+  const int current = ui.engine.currentProgram.load();
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  if (current < 0 || current >= library.count()) return;
+  Favourites::instance().toggleFavourite(favouriteKey(library.name(current)));
+}
+
+void chooseCategory(EditorUI& ui) {
+  ProgramRecord program = ui.engine.copyProgram();
+  std::vector<MenuItem> menu(kCategoryNames.size());
+  for (size_t k = 0; k < kCategoryNames.size(); ++k) {
+    menu[k].text = kCategoryNames[k];
+    menu[k].id = static_cast<int32_t>(k) + 1;
+    menu[k].checked = program.category == static_cast<int32_t>(k);
+  }
+  const int choice = ui.host.popupMenu(menu, ui.mouseX, ui.mouseY);
+  if (choice < 1 || choice > kCategoryCount) return;
+  program.category = choice - 1;
+  ui.engine.replaceProgram(program);
+}
+
+void removeSynth(EditorUI& ui, int layer) {
+  ui.setLayerSource(layer, kSourceRom);
+  const int onRow = layerOnRow(layer);
+  ui.beginEdit(onRow);
+  ui.setParamFromUi(onRow, 0.0f);
+  ui.endEdit(onRow);
+  ui.synthTarget = -1;
+}
+
+void setWindowSize(EditorUI& ui, int percent) {
+  const float scale = static_cast<float>(percent) / 100.0f;
+  Options::instance().scale.store(scale);
+  saveOptions();
+  ui.host.requestResize(static_cast<int>(scale * 1200.0f), static_cast<int>(scale * 790.0f));
+}
+
+void setEngineOption(EditorUI& ui, std::atomic<int>& option, int value) {
+  option.store(value);
+  saveOptions();
+  ui.engine.applyOptions();
+}
+
+bool inRange(int id, int base, int first, int last) {
+  return id >= base + first && id <= base + last;
+}
+
+}  // namespace
+
+void EditorUI::runAction(int id) {
+  dirty = true;
+  switch (id) {
+    case kActionPrevious:
+      stepProgram(*this, -1);
+      return;
+    case kActionNext:
+      stepProgram(*this, 1);
+      return;
+    case kActionBrowse:
+      searchActive = false;
+      overlay = overlay == kOverlayBrowser ? kOverlayNone : kOverlayBrowser;
+      return;
+    case kActionSave:
+      entryTitle = "SAVE PROGRAM AS";
+      entryText = clipUtf8(engine.currentName(), kEntryTextMax);
+      entryMode = 2;
+      entryRow = -1;
+      overlay = kOverlayEntry;
+      return;
+    case kActionOptions:
+      overlay = overlay == kOverlayOptions ? kOverlayNone : kOverlayOptions;
+      return;
+    case kActionAbout:
+      overlay = overlay == kOverlayAbout ? kOverlayNone : kOverlayAbout;
+      return;
+    case kActionClose:
+      overlay = kOverlayNone;
+      return;
+    case kActionOctaveDown:
+      if (octave > kOctaveMin) --octave;
+      return;
+    case kActionOctaveUp:
+      if (octave < kOctaveMax) ++octave;
+      return;
+    case kActionOpenUserFolder:
+      openUserFolder();
+      return;
+    case kActionFavourite:
+      toggleCurrentFavourite(*this);
+      return;
+    case kActionEntryOk:
+      commitEntry();
+      return;
+    case kActionEntryCancel:
+      overlay = kOverlayNone;
+      entryMode = 0;
+      return;
+    case kActionCategoryMenu:
+      chooseCategory(*this);
+      return;
+    case kActionClearSearch:
+      searchText.clear();
+      browserScroll = 0;
+      searchActive = true;
+      textFieldMode = 0;
+      return;
+    case kActionStartSearch:
+      searchActive = true;
+      return;
+    default:
+      break;
+  }
+  if (inRange(id, kActionLayerGroup, 0, 1)) {
+    layerGroup = id - kActionLayerGroup;
+  } else if (inRange(id, kActionEditSynth, 0, kLayerCount - 1)) {
+    synthTarget = id - kActionEditSynth;
+    tab = kTabSynthLayer;
+  } else if (inRange(id, kActionAttachSynth, 0, kLayerCount - 1)) {
+    const int layer = id - kActionAttachSynth;
+    if (static_cast<int>(plainValue(layerSourceRow(layer))) != kSourceSynth) {
+      setLayerSource(layer, kSourceSynth);
+    }
+    synthTarget = layer;
+  } else if (inRange(id, kActionRemoveSynth, 0, kLayerCount - 1)) {
+    removeSynth(*this, id - kActionRemoveSynth);
+  } else if (inRange(id, kActionWindowSize, 50, 300)) {
+    setWindowSize(*this, id - kActionWindowSize);
+  } else if (inRange(id, kActionOversample, 1, 2)) {
+    setEngineOption(*this, Options::instance().oversample, id - kActionOversample);
+  } else if (inRange(id, kActionPolyphony, kPolyphonyOptionMin, kPolyphonyOptionMax)) {
+    setEngineOption(*this, Options::instance().polyphony, id - kActionPolyphony);
+  }
+}
+
+void EditorUI::commitEntry() {
+  if (entryMode == 1 && entryRow >= 0) {
+    // A text without a number reads as 0, clamped into the row's range.
+    const float value = parseTypedValue(entryRow, entryText);
+    beginEdit(entryRow);
+    setParamFromUi(entryRow, ParamRegistry::instance().toNormalized(entryRow, value));
+    endEdit(entryRow);
+  } else if (entryMode == 2 && !entryText.empty()) {
+    // Save as: the program takes the typed name, is saved, and becomes the entry of that
+    // name (a factory program of the same name comes first). A failed save finds nothing
+    // and leaves the current index.
+    ProgramRecord program = engine.copyProgram();
+    program.name = entryText;
+    engine.replaceProgram(program);
+    ProgramLibrary& library = ProgramLibrary::instance();
+    library.saveProgram(program);
+    const int row = library.findProgramByName(entryText);
+    if (row >= 0) engine.currentProgram.store(row);
+  }
+  overlay = kOverlayNone;
+  entryMode = 0;
+  dirty = true;
+}
+
+}  // namespace velkor

@@ -1,0 +1,103 @@
+// The top bar: logo and title, the sound box with the current program, the layer tag, the
+// favourite star, the navigation buttons, the voice count and the two output meters.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "editor/editor_frame.h"
+#include "editor/editor_ui.h"
+#include "engine/qz_engine.h"
+#include "library/favourites.h"
+#include "library/program_library.h"
+#include "library/program_record.h"
+
+namespace velkor {
+
+namespace {
+
+constexpr Color kSoundBoxLine1 = 0xC8E9A54C;
+constexpr Color kSoundBoxName = 0xFFEEF4FF;
+constexpr Color kStarOff = kColorGrey;
+
+void drawMeter(Canvas& c, float y, float peak) {
+  c.fillRect(1094, y, 94, 4, 0xFF222324);
+  const MeterBar bar = meterBar(peak);
+  if (bar.fraction > 0) c.fillRect(1094, y, 94 * bar.fraction, 4, bar.color);
+}
+
+}  // namespace
+
+MeterBar meterBar(float peak) {
+  MeterBar bar;
+  if (!(peak > 0.00001f)) return bar;
+  const float db = 20.0f * std::log10(peak);
+  const float t = (db + 48.0f) / 48.0f;
+  if (t >= 1.0f) {
+    bar.fraction = 1.0f;
+    bar.color = kColorRed;
+  } else if (t > 0.0f) {
+    bar.fraction = t;
+    bar.color = db > -1.0f ? kColorRed : db > -9.0f ? kColorAccent : kColorGreen;
+  }
+  return bar;
+}
+
+void paintTopBar(EditorUI& ui, Canvas& c) {
+  c.fillRectGradientV(0, 0, 1200, kTopBarHeight, 0xFF242426, 0xFF181919);
+  c.fillRect(0, 61, 1200, 1, 0x5AE9A54C);
+
+  ui.drawLogo(c, 12, 9, 44);
+  drawText(c, 64, 10, "VELKOR", 7, kColorBright, kAlignLeft);
+
+  // The sound box: number, category and name of the current program.
+  c.fillRoundRectSolid(284, 9, 560, 44, 6, 0xFF0D0D0E);
+  c.strokeRoundRect(284, 9, 560, 44, 6, 1, 0xFF5C5D60);
+  const int current = ui.engine.currentProgram.load();
+  char number[24];
+  std::snprintf(number, sizeof number, "P%03d", current + 1);
+  std::string line1 = number;
+  line1 += "   ";
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  const bool listed = current >= 0 && current < library.count();
+  ProgramEntry entry;
+  if (listed) {
+    entry = library.entry(current);
+    int category = entry.category;
+    if (category < 0) category = 0;
+    if (category > kCategoryCount - 1) category = kCategoryCount - 1;
+    line1 += kCategoryNames[static_cast<size_t>(category)];
+    if (entry.isUser) line1 += "  (User)";
+  }
+  drawText(c, 296, 13, line1, 0, kSoundBoxLine1, kAlignLeft);
+  drawText(c, 296, 26, ui.engine.currentName(), 6, kSoundBoxName, kAlignLeft);
+
+  const int layers = ui.activeLayerCount();
+  if (layers < 2) {
+    ui.drawTag(c, 694, 32, "SINGLE", kColorBlueGrey);
+  } else {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "COMBI  %d LAYERS", layers);
+    ui.drawTag(c, 694, 32, tag, kColorAccent);
+  }
+
+  const bool favourite = listed && Favourites::instance().isFavourite(favouriteKey(entry.name));
+  drawText(c, 832, 13, favourite ? "\u2605" : "\u2606", 3, favourite ? kColorLight : kStarOff,
+           kAlignRight);
+  ui.pushRegion(814, 10, 26, 22, kRegionButton, 18);
+
+  ui.drawButton(c, 852, 9, 26, 21, "\u25C0", 3, false, 0);
+  ui.drawButton(c, 852, 32, 26, 21, "\u25B6", 4, false, 0);
+  ui.drawButton(c, 884, 9, 78, 21, "BROWSE", 5, ui.overlay == kOverlayBrowser, 4);
+  ui.drawButton(c, 884, 32, 78, 21, "SAVE", 6, false, 4);
+  ui.drawButton(c, 1028, 9, 80, 24, "OPTIONS", 7, ui.overlay == kOverlayOptions, 4);
+  ui.drawButton(c, 1112, 9, 76, 24, "ABOUT", 8, ui.overlay == kOverlayAbout, 4);
+
+  char voices[32];
+  std::snprintf(voices, sizeof voices, "VOICES %d", ui.engine.activeVoices.load());
+  drawText(c, 1028, 40, voices, 0, kColorGrey, kAlignLeft);
+
+  drawMeter(c, 41, ui.engine.peakL.load());
+  drawMeter(c, 48, ui.engine.peakR.load());
+}
+
+}  // namespace velkor
