@@ -1,0 +1,220 @@
+// The VST3 shell driven in-process through its interfaces, where a test needs the engine's own
+// view: the MIDI bytes host events become, their order and offsets, the tempo the engine
+// renders at, the editor callbacks reaching the host, and the view's size rules.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vst3/host_strings.h"
+#include "vst3/qz_view.h"
+#include "vst3/qz_vst3.h"
+#include "vst3_host.h"
+
+namespace vst3test {
+namespace {
+
+using velkor::QzVst3;
+
+struct Seen {
+  int status, data1, data2, sample;
+};
+
+class QzVst3Edge : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velkor-vst3-edge-XXXXXX";
+    home_ = mkdtemp(pattern);
+    setenv("HOME", home_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
+    plugin_ = new QzVst3();
+    IComponent& component = *plugin_;
+    ASSERT_EQ(component.initialize(&host_), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 4096, 48000.0};
+    ASSERT_EQ(plugin_->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(plugin_->setActive(1), kResultOk);
+    velkor::QzEngine& engine = plugin_->instance().engine();
+    os_ = engine.osFactor;
+    engine.eventProbe = [](void* context, const velkor::MidiEvent& e, int sample) {
+      static_cast<std::vector<Seen>*>(context)->push_back({e.status, e.data1, e.data2, sample});
+    };
+    engine.eventProbeContext = &seen_;
+  }
+  void TearDown() override {
+    static_cast<IComponent*>(plugin_)->terminate();
+    static_cast<IComponent*>(plugin_)->release();
+  }
+  std::string home_;
+  HostApplication host_;
+  QzVst3* plugin_ = nullptr;
+  int os_ = 1;
+  std::vector<Seen> seen_;
+};
+
+TEST_F(QzVst3Edge, HostEventsBecomeOrderedClampedMidiBytes) {
+  ProcessBlock block(32);
+  block.events.noteOn(40, 0, 72, 0.5f);      // beyond the block: last sample
+  block.events.noteOn(4, 17, 60, 0.001f);    // channel 17 & 15 = 1; never velocity 0
+  block.events.noteOff(4, 2, 61);
+  block.events.noteOn(-5, 0, 62, 1.0f);      // before the block: first sample
+  block.events.noteOn(8, 0, 128, 1.0f);      // no such key: dropped
+  Event pressure{};
+  pressure.type = Event::kPolyPressureEvent;  // other event types are ignored
+  block.events.events.push_back(pressure);
+  block.changes.add(100128, {{4, 0.5}, {6, 1.0}});  // pitch bend
+  block.changes.add(100129, {{4, 0.5}});            // channel pressure
+  block.changes.add(100007, {{9, 0.25}});           // CC 7
+  block.changes.add(100200, {{4, 1.0}});            // not a parameter: ignored
+  ASSERT_EQ(plugin_->process(block.data), kResultOk);
+
+  const std::vector<Seen> expected = {
+      {0x90, 62, 127, 0},
+      {0xE0, 0, 64, 4 * os_},  // 0.5 → 8192 (centre), mapped controllers before notes
+      {0xD0, 64, 0, 4 * os_},
+      {0x91, 60, 1, 4 * os_},
+      {0x82, 61, 0, 4 * os_},
+      {0xE0, 127, 127, 6 * os_},  // 1.0 → 16383
+      {0xB0, 7, 32, 9 * os_},
+      {0x90, 72, 64, 31 * os_},
+  };
+  ASSERT_EQ(seen_.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(seen_[i].status, expected[i].status) << i;
+    EXPECT_EQ(seen_[i].data1, expected[i].data1) << i;
+    EXPECT_EQ(seen_[i].data2, expected[i].data2) << i;
+    EXPECT_EQ(seen_[i].sample, expected[i].sample) << i;
+  }
+}
+
+TEST_F(QzVst3Edge, EventsOfAnEmptyBlockStillReachTheEngine) {
+  ProcessBlock on(64);
+  on.events.noteOn(0, 0, 60, 1.0f);
+  ASSERT_EQ(plugin_->process(on.data), kResultOk);
+  ProcessBlock empty(0);
+  empty.bus.channelBuffers32 = nullptr;
+  empty.events.noteOff(0, 0, 60);
+  ASSERT_EQ(plugin_->process(empty.data), kResultOk);
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[1].status, 0x80);
+  EXPECT_FALSE(plugin_->instance().engine().keyDown[60]);
+}
+
+TEST_F(QzVst3Edge, TempoIsTheHostsOnlyWhenFlaggedValid) {
+  // Arpeggiator at 1/16 with one held key: the gap between its steps measures the tempo.
+  const auto stepGap = [&](ProcessContext* context) {
+    QzVst3& p = *plugin_;
+    p.setActive(0);
+    p.setActive(1);
+    p.setParamNormalized(velkor::kRowArpOn, 1.0);
+    std::vector<int64_t> starts;
+    struct Probe {
+      std::vector<int64_t>* starts;
+      int64_t base;
+    } probe{&starts, 0};
+    velkor::QzEngine& engine = p.instance().engine();
+    engine.arpProbeContext = &probe;
+    engine.arpProbe = [](void* c, bool on, int, int sample) {
+      auto* pr = static_cast<Probe*>(c);
+      if (on) pr->starts->push_back(pr->base + sample);
+    };
+    for (int b = 0; b < 40 && starts.size() < 3; ++b) {
+      ProcessBlock block(1024);
+      if (b == 0) block.events.noteOn(0, 0, 60, 1.0f);
+      block.data.processContext = context;
+      probe.base = int64_t{b} * 1024 * os_;
+      p.process(block.data);
+    }
+    engine.arpProbe = nullptr;
+    return starts.size() >= 3 ? (starts[2] - starts[1]) / os_ : -1;
+  };
+  ProcessContext at120{};
+  at120.state = ProcessContext::kTempoValid;
+  at120.tempo = 120.0;
+  ProcessContext at60 = at120;
+  at60.tempo = 60.0;
+  ProcessContext unflagged = at60;
+  unflagged.state = 0;
+
+  const int64_t noContext = stepGap(nullptr);
+  EXPECT_EQ(noContext, 6000);  // 1/16 at 120 BPM and 48 kHz
+  EXPECT_EQ(stepGap(&at120), noContext);
+  EXPECT_EQ(stepGap(&unflagged), noContext);
+  EXPECT_EQ(stepGap(&at60), 2 * noContext);
+}
+
+TEST_F(QzVst3Edge, EditorEditsAndProgramChangesReachTheHandler) {
+  ComponentHandler handler;
+  IEditController& controller = *plugin_;
+  velkor::QzEngine& engine = plugin_->instance().engine();
+  engine.setParamFromEditor(5, 0.5f);  // no handler yet: nothing to tell
+  ASSERT_EQ(controller.setComponentHandler(&handler), kResultTrue);
+  engine.callbacks.onBeginEdit(5);
+  engine.setParamFromEditor(5, 0.25f);
+  engine.callbacks.onEndEdit(5);
+  MemoryStream state;
+  static_cast<IComponent&>(*plugin_).getState(&state);
+  state.position = 0;
+  static_cast<IComponent&>(*plugin_).setState(&state);
+  const std::vector<std::string> expected = {"begin 5", "perform 5 0.250000", "end 5", "restart 4"};
+  EXPECT_EQ(handler.calls, expected);
+  EXPECT_EQ(controller.setComponentHandler(nullptr), kResultTrue);
+  EXPECT_EQ(handler.refs, 1u);
+}
+
+TEST(QzView, SizeConstraintKeepsTheEditorAspect) {
+  struct Case {
+    ViewRect in, out;
+  } cases[] = {
+      {{0, 0, 600, 100}, {0, 0, 600, 395}},           // s = 0.5
+      {{0, 0, 1200, 790}, {0, 0, 1200, 790}},
+      {{10, 20, 1210, 1995}, {10, 20, 10 + 3000, 20 + 1975}},  // height wins: s = 2.5
+      {{0, 0, 100000, 100}, {0, 0, 3600, 2370}},      // s clamped to 3
+      {{0, 0, 0, 0}, {0, 0, 600, 395}},
+      {{5, 5, -50, -50}, {5, 5, 605, 400}},
+  };
+  for (const Case& c : cases) {
+    const ViewRect r = velkor::constrainEditorSize(c.in);
+    EXPECT_EQ(r.left, c.out.left);
+    EXPECT_EQ(r.top, c.out.top);
+    EXPECT_EQ(r.right, c.out.right) << c.in.right << "x" << c.in.bottom;
+    EXPECT_EQ(r.bottom, c.out.bottom) << c.in.right << "x" << c.in.bottom;
+  }
+}
+
+TEST(QzView, AnswersX11AndHoldsItsReferences) {
+  HostApplication host;
+  QzVst3* plugin = new QzVst3();
+  auto* view = new velkor::QzView(*plugin);
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultFalse);
+  EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kResultFalse);
+  ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.right, 1200);
+  EXPECT_EQ(size.bottom, 790);
+  EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
+  EXPECT_EQ(view->checkSizeConstraint(nullptr), kInvalidArgument);
+  EXPECT_EQ(view->canResize(), kResultTrue);
+  static_cast<IComponent*>(plugin)->release();  // the view keeps the plug-in alive
+  EXPECT_EQ(view->release(), 0u);
+}
+
+TEST(HostStrings, Utf16AndUtf8AtTheBoundary) {
+  char16 buffer[8];
+  vst3::copyUtf16("Stereo Out", buffer, 8);
+  EXPECT_EQ(vst3::toUtf8(buffer, 8), "Stereo ");
+  vst3::copyUtf16("a\xF0\x9F\x8E\xB9z", buffer, 3);  // the pair does not fit after "a"
+  EXPECT_EQ(vst3::toUtf8(buffer, 8), "a");
+  vst3::copyUtf16("a\xF0\x9F\x8E\xB9z", buffer, 8);
+  EXPECT_EQ(vst3::toUtf8(buffer, 8), "a\xF0\x9F\x8E\xB9z");
+  vst3::copyUtf16("\xC3(", buffer, 8);  // malformed UTF-8 becomes U+FFFD
+  EXPECT_EQ(buffer[0], 0xFFFD);
+  char narrow[6];
+  vst3::copyUtf8("ab\xC3\xA9\xC3\xA9", narrow, sizeof narrow);  // cut before a split character
+  EXPECT_STREQ(narrow, "ab\xC3\xA9");
+  EXPECT_EQ(vst3::toUtf8(nullptr, 4), "");
+}
+
+}  // namespace
+}  // namespace vst3test
