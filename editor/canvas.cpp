@@ -32,6 +32,12 @@ Color lerpColor(Color top, Color bottom, float t) {
   return out;
 }
 
+// Blends with alpha a (1…255) into a pixel known to lie inside the clip.
+inline void blendInto(Color& dst, Color color, int32_t a) {
+  if (a <= 0) return;
+  dst = a > 254 ? (color | 0xFF000000u) : blendColor(dst, color, static_cast<uint32_t>(a));
+}
+
 int32_t floorInt(float v) { return static_cast<int32_t>(std::floor(v)); }
 int32_t ceilInt(float v) { return static_cast<int32_t>(std::ceil(v)); }
 
@@ -88,18 +94,32 @@ void Canvas::fillRect(float x, float y, float w, float h, Color color) {
   const float X0 = x * s, Y0 = y * s, X1 = (x + w) * s, Y1 = (y + h) * s;
   const Span rows = clipSpan(floorInt(Y0), ceilInt(Y1) - 1, clip.y0, clip.y1);
   const Span cols = clipSpan(floorInt(X0), ceilInt(X1) - 1, clip.x0, clip.x1);
+  if (cols.lo > cols.hi) return;
   const float alpha = static_cast<float>(color >> 24);
+  const auto columnCover = [&](int32_t j) {
+    return std::min(X1, static_cast<float>(j + 1)) - std::max(X0, static_cast<float>(j));
+  };
   for (int32_t i = rows.lo; i <= rows.hi; ++i) {
     const float cy = std::min(Y1, static_cast<float>(i + 1)) - std::max(Y0, static_cast<float>(i));
     if (cy <= 0) continue;
-    Color* row = pixels.data() + static_cast<size_t>(i) * static_cast<size_t>(pixelWidth);
-    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
-      const float cx = std::min(X1, static_cast<float>(j + 1)) - std::max(X0, static_cast<float>(j));
-      if (cx <= 0) continue;
-      const auto a = static_cast<int32_t>(cx * cy * alpha + 0.5f);
-      if (a <= 0) continue;
-      row[j] = a > 254 ? (color | 0xFF000000u) : blendColor(row[j], color, static_cast<uint32_t>(a));
+    // Whole columns cover exactly 1, so the row's alpha bounds every pixel's: a row whose
+    // alpha rounds to 0 (a gradient band's hairline overlap) is skipped at once.
+    const auto rowAlpha = static_cast<int32_t>(cy * alpha + 0.5f);
+    if (rowAlpha <= 0) continue;
+    Color* line = pixels.data() + static_cast<size_t>(i) * static_cast<size_t>(pixelWidth);
+    const auto edge = [&](int32_t j) {
+      const float cx = columnCover(j);
+      if (cx > 0) blendInto(line[j], color, static_cast<int32_t>(cx * cy * alpha + 0.5f));
+    };
+    edge(cols.lo);
+    if (cols.hi == cols.lo) continue;
+    const int32_t in0 = cols.lo + 1, in1 = cols.hi - 1;
+    if (rowAlpha > 254) {
+      std::fill(line + in0, line + in1 + 1, color | 0xFF000000u);
+    } else {
+      for (int32_t j = in0; j <= in1; ++j) line[j] = blendColor(line[j], color, static_cast<uint32_t>(rowAlpha));
     }
+    edge(cols.hi);
   }
 }
 
@@ -116,18 +136,25 @@ void Canvas::fillRectGradientV(float x, float y, float w, float h, Color topColo
 
 namespace {
 
-// Coverage of a rounded-rectangle fill or outline over the scanned box; shared by both.
-template <typename CoverageOf>
-void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, int32_t grow,
-                   Color topColor, Color bottomColor, CoverageOf coverageOf) {
+// A rounded-rectangle fill (kStroke false) or outline band of device thickness T. Every pixel
+// of the scanned box gets the coverage of its signed distance; but each row's interior span,
+// whose coverage is certainly 1 for a fill and 0 for an outline (kept one pixel clear of the
+// bound, so rounding cannot matter), is written flat or skipped without the distance maths.
+template <bool kStroke>
+void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, float T,
+                   Color topColor, Color bottomColor) {
   const float s = c.scale;
   const float X0 = x * s, Y0 = y * s, W = w * s, H = h * s;
   if (W <= 0 || H <= 0) return;
   const float r = std::min(radius * s, std::min(W, H) / 2);
   const float cx = X0 + W / 2, cy = Y0 + H / 2;
   const float hx = W / 2 - r, hy = H / 2 - r;
+  const int32_t grow = kStroke ? 1 : 0;
   const Span rows = clipSpan(floorInt(Y0) - grow, ceilInt(Y0 + H) - 1 + grow, c.clip.y0, c.clip.y1);
   const Span cols = clipSpan(floorInt(X0) - grow, ceilInt(X0 + W) - 1 + grow, c.clip.x0, c.clip.x1);
+  // Inside qx, qy ≤ m the distance is max(qx, qy) − r ≤ m − r: below −0.5 (fill: coverage 1)
+  // or below −0.5 − T (outline: coverage 0).
+  const float m = std::min(0.0f, kStroke ? r - 0.5f - T : r - 0.5f) - 1.0f;
   const bool gradient = topColor != bottomColor;
   Color color = topColor;
   for (int32_t i = rows.lo; i <= rows.hi; ++i) {
@@ -135,14 +162,28 @@ void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, 
     if (gradient) color = lerpColor(topColor, bottomColor, std::clamp((py - Y0) / H, 0.0f, 1.0f));
     const float qy = std::fabs(py - cy) - hy;
     const float alpha = static_cast<float>(color >> 24);
-    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+    Color* line = c.pixels.data() + static_cast<size_t>(i) * static_cast<size_t>(c.pixelWidth);
+    const auto edgePixel = [&](int32_t j) {
       const float qx = std::fabs(static_cast<float>(j) + 0.5f - cx) - hx;
       const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
       const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
-      const float cov = coverageOf(d);
-      if (cov <= 0) continue;
-      c.blendAlpha(j, i, color, static_cast<int32_t>(cov * alpha + 0.5f));
+      const float cov = kStroke ? std::min(std::min(d + 0.5f + T, 0.5f - d), 1.0f)
+                                : std::clamp(0.5f - d, 0.0f, 1.0f);
+      if (cov > 0) blendInto(line[j], color, static_cast<int32_t>(cov * alpha + 0.5f));
+    };
+    // Interior columns: |j + 0.5 − cx| ≤ hx + m.
+    int32_t in0 = cols.hi + 1, in1 = cols.hi;
+    if (qy <= m && hx + m >= 0) {
+      in0 = std::max(cols.lo, ceilInt(cx - hx - m - 0.5f));
+      in1 = std::min(cols.hi, floorInt(cx + hx + m - 0.5f));
+      if (in0 > in1) in0 = cols.hi + 1, in1 = cols.hi;
     }
+    for (int32_t j = cols.lo; j < in0; ++j) edgePixel(j);
+    if (!kStroke && in0 <= in1) {
+      const auto a = static_cast<int32_t>(alpha + 0.5f);
+      for (int32_t j = in0; j <= in1; ++j) blendInto(line[j], color, a);
+    }
+    for (int32_t j = std::max(in1 + 1, cols.lo); j <= cols.hi; ++j) edgePixel(j);
   }
 }
 
@@ -150,8 +191,7 @@ void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, 
 
 void Canvas::fillRoundRect(float x, float y, float w, float h, float radius, Color topColor,
                            Color bottomColor) {
-  scanRoundRect(*this, x, y, w, h, radius, 0, topColor, bottomColor,
-                [](float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); });
+  scanRoundRect<false>(*this, x, y, w, h, radius, 0.0f, topColor, bottomColor);
 }
 
 void Canvas::fillRoundRectSolid(float x, float y, float w, float h, float radius, Color color) {
@@ -160,9 +200,7 @@ void Canvas::fillRoundRectSolid(float x, float y, float w, float h, float radius
 
 void Canvas::strokeRoundRect(float x, float y, float w, float h, float radius, float thickness,
                              Color color) {
-  const float T = thickness * scale;
-  scanRoundRect(*this, x, y, w, h, radius, 1, color, color,
-                [T](float d) { return std::min(std::min(d + 0.5f + T, 0.5f - d), 1.0f); });
+  scanRoundRect<true>(*this, x, y, w, h, radius, thickness * scale, color, color);
 }
 
 void Canvas::fillCircle(float cx, float cy, float r, Color color) {

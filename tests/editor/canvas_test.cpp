@@ -168,6 +168,62 @@ TEST(CanvasRoundRect, StrokeIsABandInsideTheEdge) {
   EXPECT_EQ(at(c, 20, 20), 0xFF000000u);
 }
 
+// The rounded-rectangle distance evaluated at every pixel of the scanned box, as a reference
+// for the fast interior spans.
+Canvas referenceRoundRect(int w, int h, float scale, float x, float y, float rw, float rh, float radius,
+                          float thickness, bool stroke, Color top, Color bottom) {
+  Canvas c = blank(w, h, scale);
+  const float X0 = x * scale, Y0 = y * scale, W = rw * scale, H = rh * scale;
+  const float r = std::min(radius * scale, std::min(W, H) / 2), T = thickness * scale;
+  const int grow = stroke ? 1 : 0;
+  for (int i = static_cast<int>(std::floor(Y0)) - grow; i <= static_cast<int>(std::ceil(Y0 + H)) - 1 + grow; ++i) {
+    for (int j = static_cast<int>(std::floor(X0)) - grow; j <= static_cast<int>(std::ceil(X0 + W)) - 1 + grow; ++j) {
+      if (i < 0 || j < 0 || i >= c.pixelHeight || j >= c.pixelWidth) continue;
+      const float px = static_cast<float>(j) + 0.5f, py = static_cast<float>(i) + 0.5f;
+      const float qx = std::fabs(px - (X0 + W / 2)) - (W / 2 - r);
+      const float qy = std::fabs(py - (Y0 + H / 2)) - (H / 2 - r);
+      const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+      const float cov = stroke ? std::min(std::min(d + 0.5f + T, 0.5f - d), 1.0f) : std::clamp(0.5f - d, 0.0f, 1.0f);
+      if (cov <= 0) continue;
+      Color color = top;
+      if (top != bottom) {
+        const float t = std::clamp((py - Y0) / H, 0.0f, 1.0f);
+        color = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const float a = static_cast<float>((top >> shift) & 0xFF), b = static_cast<float>((bottom >> shift) & 0xFF);
+          color |= (static_cast<uint32_t>(static_cast<int>(a * (1 - t) + b * t + 0.5f)) & 0xFF) << shift;
+        }
+      }
+      c.blendPixel(j, i, color, cov);
+    }
+  }
+  return c;
+}
+
+TEST(CanvasRoundRect, InteriorSpansMatchThePerPixelDistance) {
+  struct Case {
+    float scale, x, y, w, h, radius, thickness;
+  };
+  const Case cases[] = {{1.0f, 3.3f, 2.7f, 50.2f, 30.6f, 7, 1},   {1.25f, 0.5f, 0.5f, 40, 20, 4, 2},
+                        {2.0f, 5.1f, 4.9f, 30, 16.3f, 0, 1.5f},   {0.75f, -5, -3, 80, 60, 12, 3},
+                        {1.5f, 2, 2, 10, 50, 30, 1},               {3.0f, 1.2f, 1.7f, 20, 14, 5, 0.5f}};
+  for (const Case& k : cases) {
+    for (bool stroke : {false, true}) {
+      for (Color bottom : {0xC8E9A54Cu, 0xFF102030u}) {
+        Canvas fast = blank(64, 48, k.scale);
+        if (stroke) {
+          fast.strokeRoundRect(k.x, k.y, k.w, k.h, k.radius, k.thickness, bottom);
+        } else {
+          fast.fillRoundRect(k.x, k.y, k.w, k.h, k.radius, 0xC8E9A54Cu, bottom);
+        }
+        const Canvas ref = referenceRoundRect(64, 48, k.scale, k.x, k.y, k.w, k.h, k.radius, k.thickness, stroke,
+                                              stroke ? bottom : 0xC8E9A54Cu, bottom);
+        EXPECT_EQ(fast.pixels, ref.pixels) << "scale " << k.scale << " stroke " << stroke << " bottom " << std::hex << bottom;
+      }
+    }
+  }
+}
+
 TEST(CanvasArc, AnglesRunClockwiseFromTwelveOClock) {
   // The ring from −2.356 (lower left) over the top to 0.5 (just right of 12 o'clock).
   Canvas c = blank(100, 100);
