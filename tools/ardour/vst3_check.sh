@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Scripted, headless run of the VST3 module in Ardour (Debian package ardour, dummy backend):
+# scan the bundle, load it on a MIDI track, export played notes to a WAV that must not be
+# silent, change a parameter, save, reopen in a new process and check the value came back.
+# Usage: tools/ardour/vst3_check.sh [path/to/Velkor.vst3]   (default build/release/Velkor.vst3)
+# Runs in a temporary HOME; needs ardour7-lua (apt-get install ardour) and python3.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bundle=$(realpath "${1:-$here/../../build/release/Velkor.vst3}")
+[ -f "$bundle/Contents/x86_64-linux/Velkor.so" ] || { echo "no bundle at $bundle" >&2; exit 2; }
+command -v ardour7-lua >/dev/null || { echo "ardour7-lua missing: apt-get install ardour" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/velkor-ardour-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/scripts" "$work/export"
+cp -r "$bundle" "$HOME/.vst3/"
+cp "$here/test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/velkor_test_notes.lua"
+export VELKOR_SESSION_DIR=$work/session VELKOR_EXPORT_DIR=$work/export VELKOR_PARAM=0 VELKOR_VALUE=0.3125
+quiet() { grep -v -e 'midnam' -e '^\^' -e '^$' -e 'encoder is not available' -e 'Ignored automation data for non-automatable' || true; }
+
+echo "== scan"
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Velkor.vst3" 2>&1 | quiet
+echo "== play, export, change parameter $VELKOR_PARAM to $VELKOR_VALUE, save"
+ardour7-lua "$here/play_and_save.lua" 2>&1 | quiet
+python3 - "$work/export/velkor-notes.wav" <<'PY'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+frames = w.getnframes()
+samples = array.array('h', w.readframes(frames))
+peak = max(abs(s) for s in samples) / 32768
+print(f"export: {sys.argv[1].rsplit('/', 1)[1]}, {w.getnchannels()} ch, {w.getframerate()} Hz, "
+      f"{frames / w.getframerate():.2f} s, peak {peak:.4f}")
+sys.exit(0 if peak > 0.01 else 1)
+PY
+python3 - "$VELKOR_SESSION_DIR/velkor.ardour" <<'PY'
+import base64, re, sys
+text = open(sys.argv[1]).read()
+for blob in re.findall(r'>([A-Za-z0-9+/=\s]{200,})<', text):
+    try:
+        chunk = base64.b64decode(blob).decode('utf-8', 'replace')
+    except Exception:
+        continue
+    if 'VELKORSTATE=1' in chunk:
+        vol = re.search(r'^p\.vol=(.*)$', chunk, re.M)
+        print("saved plug-in state:", chunk.count('\n'), "lines, p.vol =", vol.group(1) if vol else '?')
+        break
+else:
+    print("no Velkor state chunk found in the session file")
+PY
+echo "== reopen"
+ardour7-lua "$here/reopen.lua" 2>&1 | quiet | tee "$work/reopen.log"
+grep -q "reopened parameter $VELKOR_PARAM = $VELKOR_VALUE" "$work/reopen.log" && echo "PASS: parameter came back"
