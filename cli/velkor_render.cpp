@@ -17,7 +17,9 @@
 #include "engine/engine_options.h"
 #include "engine/qz_engine.h"
 #include "library/program_library.h"
+#include "library/platform/file_io.h"
 #include "library/program_record.h"
+#include "library/state_chunk.h"
 
 namespace velkor {
 namespace {
@@ -27,6 +29,7 @@ constexpr int kExitFailure = 2;
 const char kUsage[] =
     "usage: velkor-render [--rate HZ] [--block N] [--oversample 1|2] [--polyphony N]\n"
     "                     [--program INDEX|NAME] [--preset FILE.qzp] [--tail SECONDS]\n"
+    "                     [--state CHUNK] [--write-state CHUNK]\n"
     "                     [--format float|int24] IN.mid OUT.wav\n";
 
 struct Settings {
@@ -36,6 +39,8 @@ struct Settings {
   int polyphony = 64;
   std::optional<std::string> program;
   std::optional<std::string> preset;
+  std::optional<std::string> state;       // plug-in state chunk to load before rendering
+  std::optional<std::string> writeState;  // where to write the chunk of the rendered program
   double tail = 2.0;
   bool floatFormat = false;
   std::string input;
@@ -77,6 +82,10 @@ Settings parseArguments(int argc, char** argv) {
         s.program = value;
       } else if (arg == "--preset") {
         s.preset = value;
+      } else if (arg == "--state") {
+        s.state = value;
+      } else if (arg == "--write-state") {
+        s.writeState = value;
       } else if (arg == "--tail") {
         char* end = nullptr;
         s.tail = std::strtod(value.c_str(), &end);
@@ -94,7 +103,9 @@ Settings parseArguments(int argc, char** argv) {
     }
   }
   if (positional.size() != 2) throw Failure{"expected IN.mid and OUT.wav"};
-  if (s.program && s.preset) throw Failure{"--program and --preset exclude each other"};
+  if ((s.program ? 1 : 0) + (s.preset ? 1 : 0) + (s.state ? 1 : 0) > 1) {
+    throw Failure{"--program, --preset and --state exclude each other"};
+  }
   s.input = positional[0];
   s.output = positional[1];
   return s;
@@ -125,6 +136,14 @@ MidiFile loadMidi(const std::string& path) {
 }
 
 void chooseProgram(QzEngine& engine, const Settings& s) {
+  if (s.state) {
+    std::string chunk;
+    if (!readWholeFile(*s.state, chunk)) throw Failure{"cannot read state " + *s.state};
+    if (!engine.loadState(chunk)) {
+      throw Failure{"state " + *s.state + " is not a plug-in state chunk (or is larger than 4 MiB)"};
+    }
+    return;
+  }
   if (s.preset) {
     const std::optional<std::string> text = readFile(*s.preset);
     if (!text) throw Failure{"cannot read preset " + *s.preset};
@@ -213,6 +232,9 @@ int run(int argc, char** argv) {
   engine->applyOptions();
   engine->updateSampleRate(s.rate);
   chooseProgram(*engine, s);
+  if (s.writeState && !writeWholeFile(*s.writeState, engine->saveState())) {
+    throw Failure{"cannot write state " + *s.writeState};
+  }
 
   WavOutput wav(s.output, s.rate, s.floatFormat);
   const int64_t totalFrames = static_cast<int64_t>(std::ceil((midi.lengthSeconds + s.tail) * s.rate));

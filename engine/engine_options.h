@@ -1,21 +1,13 @@
-// The two user options the engine applies: internal oversampling and maximum polyphony.
-// They hold the defaults until the options file is read at plug-in start; the command-line
-// renderer sets them from its arguments.
+// The two user options the engine applies, internal oversampling and maximum polyphony, are the
+// process-wide Options record read from options.ini at the first plug-in start; the
+// command-line renderer and the tests set them directly.
 #pragma once
 
-#include <atomic>
+#include "library/options.h"
 
 namespace velkor {
 
-struct EngineOptions {
-  std::atomic<int> oversample{2};  // 1 or 2
-  std::atomic<int> polyphony{64};  // voices
-};
-
 // The process-wide values, read by QzEngine::applyOptions and updateSampleRate.
-inline EngineOptions& engineOptions() {
-  static EngineOptions options;
-  return options;
-}
+inline Options& engineOptions() { return Options::instance(); }
 
 }  // namespace velkor

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "engine/engine_options.h"
 #include "engine/sample_slot_group.h"
+#include "library/favourites.h"
+#include "library/options.h"
 #include "library/program_library.h"
 #include "params/param_registry.h"
 #include "rom/sound_rom.h"
@@ -31,6 +35,8 @@ constexpr float kMeterFall = 0.9f;                 // per block
 void prepareSharedResources() {
   static std::once_flag once;
   std::call_once(once, [] {
+    loadOptions();
+    Favourites::instance().loadFavourites();
     ParamRegistry::instance();
     buildLookupTables();
     SoundRom& rom = SoundRom::instance();
@@ -69,16 +75,18 @@ class QzEngine::ProgramReader {
 
 QzEngine::QzEngine() : sampleGroup_(std::make_unique<SampleSlotGroup>()) {
   prepareSharedResources();
-  auto init = std::make_unique<ProgramSlot>();
+  ProgramSlot* init = newSlot();
   initProgram(init->record);
-  current_.store(init.release());
-  setSampleRate(44100.0);
+  current_.store(init);
+  for (ProgramSlot*& spare : audioSpares_) spare = newSlot();
+  applySampleRate(44100.0);
   applyOptions();
   selectProgram(0);
 }
 
 QzEngine::~QzEngine() {
   delete current_.exchange(nullptr);
+  for (ProgramSlot* spare : audioSpares_) delete spare;
   ProgramSlot* slot = retired_.exchange(nullptr);
   while (slot != nullptr) {
     ProgramSlot* next = slot->nextRetired;
@@ -90,11 +98,17 @@ QzEngine::~QzEngine() {
 // ---- rates and options ----
 
 void QzEngine::updateSampleRate(double rate) {
+  const ConfigSection section(*this);
   osSetting = engineOptions().oversample.load() == 1 ? 1 : 2;
-  setSampleRate(rate);
+  applySampleRate(rate);
 }
 
 void QzEngine::setSampleRate(double rate) {
+  const ConfigSection section(*this);
+  applySampleRate(rate);
+}
+
+void QzEngine::applySampleRate(double rate) {
   if (!(rate > 0.0) || !std::isfinite(rate)) return;
   osFactor = osSetting;
   hostRate = rate;
@@ -112,11 +126,12 @@ void QzEngine::setSampleRate(double rate) {
 }
 
 void QzEngine::applyOptions() {
+  const ConfigSection section(*this);
   polyphony = std::clamp(engineOptions().polyphony.load(), 8, kVoiceCount);
   const int factor = engineOptions().oversample.load() == 1 ? 1 : 2;
   if (factor != osSetting) {
     osSetting = factor;
-    setSampleRate(hostRate);
+    applySampleRate(hostRate);
   }
 }
 
@@ -177,9 +192,10 @@ void QzEngine::selectProgram(int row) {
 bool QzEngine::loadProgram(int row) {
   const ProgramLibrary& library = ProgramLibrary::instance();
   if (row < 0 || row >= library.count()) return false;
-  auto slot = std::make_unique<ProgramSlot>();
+  std::unique_ptr<ProgramSlot> slot(newSlot());
   initProgram(slot->record);
   if (!library.loadProgramRow(row, slot->record)) return false;
+  reserveReadyCapacity(slot->record);
   publishProgram(slot.release());
   currentProgram.store(row);
   markDirty();
@@ -187,10 +203,70 @@ bool QzEngine::loadProgram(int row) {
   return true;
 }
 
+bool QzEngine::selectProgramOnAudioThread(int row) {
+  if (row < 0 || row >= ProgramLibrary::instance().count()) return false;
+  // takeAudioSpare counts this thread as exactly one reader.
+  if (!insideBlock_) readers_.fetch_add(1, std::memory_order_seq_cst);
+  const bool selected = selectReadyProgram(row);
+  if (!insideBlock_) readers_.fetch_sub(1, std::memory_order_seq_cst);
+  return selected;
+}
+
+bool QzEngine::selectReadyProgram(int row) {
+  ProgramSlot* slot = takeAudioSpare();
+  if (slot == nullptr) return false;
+  if (!ProgramLibrary::instance().copyReadyRecord(row, slot->record)) {
+    retire(slot);  // back to the spares at a later block
+    return false;
+  }
+  publishProgram(slot);
+  currentProgram.store(row);
+  markDirty();
+  if (callbacks.onProgramChanged) callbacks.onProgramChanged();
+  return true;
+}
+
+QzEngine::ProgramSlot* QzEngine::takeAudioSpare() {
+  for (ProgramSlot*& spare : audioSpares_) {
+    if (spare != nullptr) return std::exchange(spare, nullptr);
+  }
+  // Retired slots are free for reuse once no other thread reads: the exchange comes first, so
+  // a reader that still holds one of them is counted (the audio thread counts itself once).
+  ProgramSlot* chain = retired_.exchange(nullptr, std::memory_order_seq_cst);
+  if (chain == nullptr) return nullptr;
+  if (readers_.load(std::memory_order_seq_cst) != 1) {
+    retire(chain);
+    return nullptr;
+  }
+  ProgramSlot* taken = chain;
+  chain = chain->nextRetired;
+  for (ProgramSlot*& spare : audioSpares_) {
+    if (chain == nullptr) break;
+    spare = chain;
+    chain = chain->nextRetired;
+    spare->nextRetired = nullptr;
+  }
+  if (chain != nullptr) retire(chain);  // the UI thread frees the rest
+  taken->nextRetired = nullptr;
+  return taken;
+}
+
+QzEngine::ProgramSlot* QzEngine::newSlot() {
+  auto* slot = new ProgramSlot();
+  reserveReadyCapacity(slot->record);
+  return slot;
+}
+
+void QzEngine::reserveReadyCapacity(ProgramRecord& record) {
+  record.name.reserve(kReadyNameCapacity);
+  for (std::string& path : record.wavPaths) path.reserve(kReadyPathCapacity);
+}
+
 void QzEngine::replaceProgram(const ProgramRecord& record) {
-  auto slot = std::make_unique<ProgramSlot>();
+  ProgramSlot* slot = newSlot();
   slot->record = record;
-  publishProgram(slot.release());
+  reserveReadyCapacity(slot->record);
+  publishProgram(slot);
   markDirty();
   collectRetiredPrograms();
 }
@@ -254,14 +330,40 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
                             int count, double tempo) {
   if (frames < 0) frames = 0;
   if (events == nullptr) count = 0;
-  readers_.fetch_add(1, std::memory_order_seq_cst);
-  for (int e = 0; e < count; ++e) {
-    if ((events[e].status & 0xF0) == 0xC0) loadProgram(events[e].data1);
+  if ((gate_.fetch_or(ConfigSection::kRendering, std::memory_order_seq_cst) &
+       ConfigSection::kConfiguring) != 0) {
+    // Another thread is changing rates or options: silence now, this block's MIDI next time.
+    gate_.fetch_and(~ConfigSection::kRendering, std::memory_order_seq_cst);
+    for (int e = 0; e < count && deferredCount_ < kDeferredCapacity; ++e) {
+      deferred_[static_cast<size_t>(deferredCount_++)] = events[e];
+    }
+    std::fill_n(outL, frames, 0.0f);
+    std::fill_n(outR, frames, 0.0f);
+    return;
   }
+  readers_.fetch_add(1, std::memory_order_seq_cst);
+  insideBlock_ = true;
+  // Of the block's program changes only the last one naming a library program is heard.
+  const int programs = ProgramLibrary::instance().count();
+  int selected = -1;
+  const auto noteProgramChange = [&](const MidiEvent& event) {
+    if ((event.status & 0xF0) == 0xC0 && event.data1 < programs) selected = event.data1;
+  };
+  for (int d = 0; d < deferredCount_; ++d) noteProgramChange(deferred_[static_cast<size_t>(d)]);
+  for (int e = 0; e < count; ++e) noteProgramChange(events[e]);
+  if (selected >= 0) selectProgramOnAudioThread(selected);
   blockSlot_ = current_.load(std::memory_order_seq_cst);
+  if (deferredCount_ > 0) {
+    // The skipped block's MIDI takes effect at the start of this one.
+    updateControls();
+    for (int d = 0; d < deferredCount_; ++d) dispatch(deferred_[static_cast<size_t>(d)], 0);
+    deferredCount_ = 0;
+  }
   render(outL, outR, frames, events, count, tempo);
   blockSlot_ = nullptr;
+  insideBlock_ = false;
   readers_.fetch_sub(1, std::memory_order_seq_cst);
+  gate_.fetch_and(~ConfigSection::kRendering, std::memory_order_seq_cst);
 }
 
 void QzEngine::updateControls() {

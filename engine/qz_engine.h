@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/arpeggiator.h"
@@ -40,13 +43,19 @@ class QzEngine {
   QzEngine(const QzEngine&) = delete;
   QzEngine& operator=(const QzEngine&) = delete;
 
-  // Host rate changes and activation: takes the oversampling factor from the options, then
-  // setSampleRate. Not to be called while a block renders.
+  // UI thread (host rate changes and activation), also while audio renders: takes the
+  // oversampling factor from the options, then setSampleRate.
   void updateSampleRate(double hostRate);
-  // Rates, note-zero step, cutoff table, effect chain and decimators for hostRate; cuts every
-  // voice. Rates that are not positive finite numbers are ignored.
+  // UI thread, also while audio renders: rates, note-zero step, cutoff table, effect chain and
+  // decimators for hostRate; cuts every voice. Rates that are not positive finite numbers are
+  // ignored.
   void setSampleRate(double hostRate);
-  // Polyphony and oversampling from the options; a new factor re-runs setSampleRate.
+  // UI thread, also while audio renders: polyphony and oversampling from the options; a new
+  // factor re-runs setSampleRate.
+  //
+  // These three wait for a block in progress to end and keep the next one from starting while
+  // they change the engine; a block that would start meanwhile outputs silence and hands its
+  // MIDI on to the following block. The audio thread itself never waits.
   void applyOptions();
 
   // Audio thread: program changes in events first, then the block. events are sorted by
@@ -69,16 +78,35 @@ class QzEngine {
   // As setParamNormalized, then onParamEdit(row, stored value).
   void setParamFromEditor(int row, float value);
 
-  // Loads library program row and makes it current from the next block; sounding voices keep
-  // playing. Rows outside the library are ignored. UI thread (processBlock calls it for MIDI
-  // program changes).
+  // UI thread: loads library program row (a user file is read now) and makes it current from
+  // the next block; sounding voices keep playing. Rows outside the library are ignored.
+  // onProgramChanged is called on the calling thread.
   void selectProgram(int row);
+  // Audio thread (MIDI program changes in processBlock; the VST2 shell's effSetProgram when it
+  // arrives on the processing thread): the same, from the record the library made ready at its
+  // last rebuild, without parsing, allocating or waiting. Only on the thread that calls
+  // processBlock, never at the same time as it. onProgramChanged is then called on the audio
+  // thread. False when the row is outside the library or the record cannot be taken over.
+  bool selectProgramOnAudioThread(int row);
   // UI thread: makes a copy of record the current program from the next block (state
   // restore, presets). Sets the dirty flag.
   void replaceProgram(const ProgramRecord& record);
   // UI thread: a consistent copy of the current program (for saving it).
   ProgramRecord copyProgram() const;
   std::string currentName() const;
+
+  // State thread (the host's save): the plug-in state chunk of currentProgram,
+  // storedCombiIndex and the current program.
+  std::string saveState() const;
+  // State thread (the host's restore): applies an accepted chunk (see library/state_chunk.h):
+  // cuts every note at once, makes the chunk's program current, restores currentProgram and
+  // storedCombiIndex, sets the dirty flag and calls onProgramChanged. A refused chunk (empty,
+  // another header, larger than 4 MiB) changes nothing and returns false.
+  bool loadState(std::string_view text);
+  // UI thread, the editor's "SAVE PROGRAM AS": the current program takes typedName, is saved
+  // to the user folder, and currentProgram becomes the first library entry of that name (a
+  // factory program of the same name comes first). False when the file could not be written.
+  bool saveProgramAs(const std::string& typedName);
 
   // UI thread: attaches the WAV at path to layer 0…7 of the current program (path and handle)
   // and sets the layer's Source to WAV, switches it on, and takes the file's loop (or the
@@ -120,7 +148,7 @@ class QzEngine {
   std::atomic<float> peakL{0.0f};
   std::atomic<float> peakR{0.0f};
   std::atomic<int> currentProgram{0};
-  int storedCombiIndex = 0;
+  int storedCombiIndex = 0;  // state thread
   EngineCallbacks callbacks;
   std::atomic<uint32_t> dirty{0};
 
@@ -196,8 +224,50 @@ class QzEngine {
   void arpPlay(const ArpNote& note);
   // Loads and publishes a library program; false if the row or the load fails.
   bool loadProgram(int row);
+  // A slot whose strings can take any ready-made library record without allocating.
+  static ProgramSlot* newSlot();
+  static void reserveReadyCapacity(ProgramRecord& record);
   void publishProgram(ProgramSlot* slot);
   void retire(ProgramSlot* chain);
+  // Audio thread: a slot for a program change, from its own spares, refilled from the
+  // retired list when no other thread can still read those.
+  ProgramSlot* takeAudioSpare();
+  bool selectReadyProgram(int row);
+  bool insideBlock_ = false;  // audio thread
+  // The rate change itself, without the configuration gate.
+  void applySampleRate(double hostRate);
+
+  // Keeps UI-thread reconfiguration and the audio thread's blocks apart: bit 0 is set while a
+  // block renders, bit 1 while another thread changes the engine. Only the audio thread sets
+  // bit 0 and it never waits; configuring threads take configMutex_ among themselves.
+  class ConfigSection {
+   public:
+    // Waits for a block in progress to end; blocks that would start meanwhile are skipped.
+    explicit ConfigSection(QzEngine& engine) : engine_(engine), lock_(engine.configMutex_) {
+      engine_.gate_.fetch_or(kConfiguring, std::memory_order_seq_cst);
+      while ((engine_.gate_.load(std::memory_order_seq_cst) & kRendering) != 0) {
+        std::this_thread::yield();
+      }
+    }
+    ~ConfigSection() { engine_.gate_.fetch_and(~kConfiguring, std::memory_order_seq_cst); }
+    ConfigSection(const ConfigSection&) = delete;
+    ConfigSection& operator=(const ConfigSection&) = delete;
+
+    static constexpr int kRendering = 1;
+    static constexpr int kConfiguring = 2;
+
+   private:
+    QzEngine& engine_;
+    std::lock_guard<std::mutex> lock_;
+  };
+  std::atomic<int> gate_{0};
+  std::mutex configMutex_;
+  static constexpr int kDeferredCapacity = 512;
+  std::array<MidiEvent, kDeferredCapacity> deferred_{};  // MIDI of a block that was skipped
+  int deferredCount_ = 0;
+
+  static constexpr int kAudioSpareCount = 3;
+  std::array<ProgramSlot*, kAudioSpareCount> audioSpares_{};  // audio thread after construction
 
   std::atomic<ProgramSlot*> current_{nullptr};
   std::atomic<ProgramSlot*> retired_{nullptr};

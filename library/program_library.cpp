@@ -118,6 +118,7 @@ void ProgramLibrary::rebuildLocked() {
 
     ProgramRecord record;
     initProgram(record);
+    record.name.clear();  // as in loadProgramRow
     programFromText(record, text, "");
     if (record.name.empty()) record.name = entry.name;
     user->entries.push_back(std::move(entry));
@@ -189,6 +190,8 @@ bool ProgramLibrary::loadProgramRow(int index, ProgramRecord& program) const {
   }
   std::string text;
   if (!readWholeFile(found.path, text)) return false;
+  // A file without a name line loads under the name it is listed with, not as "Init".
+  program.name.clear();
   programFromText(program, text, "");
   if (program.name.empty()) program.name = found.name;
   return true;

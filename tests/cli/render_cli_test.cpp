@@ -137,7 +137,7 @@ TEST_F(RenderCliTest, ProgramPresetAndFormatChoices) {
   const fs::path preset = dir_ / "quiet.qzp";
   std::ofstream(preset) << text;
   const std::string cases[] = {
-      "--program 0", "--program Init", "--preset " + preset.string(),
+      "--program 0", "--program \"Royal Concert\"", "--preset " + preset.string(),
       "--format float --polyphony 8 --tail 0", "--format int24 --rate 22050 --block 8192",
       "--rate 192000 --block 7 --tail 0"};
   for (const std::string& options : cases) {

@@ -34,6 +34,9 @@ class ProbedEngine {
     engineOptions().oversample = 2;
     engine.eventProbe = recordEvent;
     engine.eventProbeContext = &seen;
+    ProgramRecord init;  // the tests start from "Init", not from library program 0
+    initProgram(init);
+    engine.replaceProgram(init);
   }
   void render(int frames, const std::vector<MidiEvent>& events) {
     left.assign(static_cast<size_t>(frames), 1.0f);
@@ -144,16 +147,19 @@ TEST(EngineProgramTest, ProgramChangeInTheEventListAppliesBeforeTheBlockRenders)
   ProbedEngine probe(2);
   int changes = 0;
   probe.engine.callbacks.onProgramChanged = [&] { ++changes; };
-  const float defaultVolume = ParamRegistry::instance().defaultNormalized(kRowVol);
+  ProgramRecord first;
+  ASSERT_TRUE(ProgramLibrary::instance().loadProgramRow(0, first));
+  const float firstVolume = first.values[kRowVol];
+  ASSERT_NE(firstVolume, 0.1f);
   probe.engine.setParamNormalized(kRowVol, 0.1f);
   probe.engine.takeDirty();
   probe.render(256, {noteOn(0, 60), {200, 0xC5, 0, 0}});
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(probe.engine.takeDirty());
   EXPECT_EQ(probe.engine.currentProgram.load(), 0);
-  EXPECT_FLOAT_EQ(probe.engine.getParamNormalized(kRowVol), defaultVolume);
+  EXPECT_FLOAT_EQ(probe.engine.getParamNormalized(kRowVol), firstVolume);
   // The block's real values were refreshed from the new program, before the note at 0.
-  EXPECT_FLOAT_EQ(probe.engine.plain[kRowVol], ParamRegistry::instance().fromNormalized(kRowVol, defaultVolume));
+  EXPECT_FLOAT_EQ(probe.engine.plain[kRowVol], ParamRegistry::instance().fromNormalized(kRowVol, firstVolume));
   ASSERT_EQ(probe.seen.size(), 2u);
   EXPECT_EQ(probe.seen[1].event.status, 0xC5);  // still reaches the note handling
 
@@ -161,10 +167,10 @@ TEST(EngineProgramTest, ProgramChangeInTheEventListAppliesBeforeTheBlockRenders)
   probe.engine.setParamNormalized(kRowVol, 0.1f);
   probe.engine.selectProgram(ProgramLibrary::instance().count());
   probe.engine.selectProgram(-1);
-  probe.render(16, {{0, 0xC0, 127, 0}});
+  probe.render(16, {});
   EXPECT_EQ(changes, 1);
   EXPECT_FLOAT_EQ(probe.engine.getParamNormalized(kRowVol), 0.1f);
-  EXPECT_EQ(probe.engine.currentName(), "Init");
+  EXPECT_EQ(probe.engine.currentName(), first.name);
 }
 
 TEST(EngineParamTest, AddressingClampsIgnoresOutsideRowsAndNotifiesEditorWrites) {
@@ -253,9 +259,9 @@ TEST(EngineHandOverTest, EveryBlockSeesOneWholeProgram) {
       expected[id][r] = registry.fromNormalized(r, records[id].values[r]);
     }
   }
-  // "Init", which selectProgram(0) loads in between, is a whole program too.
+  // Library program 0, which selectProgram(0) loads in between, is a whole program too.
   ProgramRecord init;
-  initProgram(init);
+  ASSERT_TRUE(ProgramLibrary::instance().loadProgramRow(0, init));
   expected.emplace_back(kParamCount);
   for (int r = 0; r < kParamCount; ++r) expected.back()[r] = registry.fromNormalized(r, init.values[r]);
 

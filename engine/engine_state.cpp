@@ -1,0 +1,49 @@
+// The engine's persistence: the plug-in state chunk a host stores with a project, and saving
+// the current program under a new name into the user's library.
+#include <memory>
+
+#include "engine/qz_engine.h"
+#include "library/program_library.h"
+#include "library/state_chunk.h"
+
+namespace velkor {
+
+std::string QzEngine::saveState() const {
+  return stateChunkText(currentProgram.load(), storedCombiIndex, copyProgram());
+}
+
+bool QzEngine::loadState(std::string_view text) {
+  PluginState state;
+  if (!parseStateChunk(text, state)) return false;
+  std::unique_ptr<ProgramSlot> slot(newSlot());
+  slot->record = std::move(state.program);
+  reserveReadyCapacity(slot->record);
+  {
+    // Notes are cut and the program replaced between two blocks.
+    const ConfigSection section(*this);
+    allNotesOff(true);
+    publishProgram(slot.release());
+    if (state.currentProgram) currentProgram.store(*state.currentProgram);
+    if (state.storedCombiIndex) storedCombiIndex = *state.storedCombiIndex;
+  }
+  collectRetiredPrograms();
+  markDirty();
+  if (callbacks.onProgramChanged) callbacks.onProgramChanged();
+  return true;
+}
+
+bool QzEngine::saveProgramAs(const std::string& typedName) {
+  ProgramRecord program = copyProgram();
+  program.name = typedName;
+  replaceProgram(program);
+  ProgramLibrary& library = ProgramLibrary::instance();
+  const bool saved = library.saveProgram(program);
+  // Looked up by the typed name, not the file name: a factory program of that name wins.
+  const int row = library.findProgramByName(typedName);
+  if (row >= 0) currentProgram.store(row);
+  markDirty();
+  if (callbacks.onProgramChanged) callbacks.onProgramChanged();
+  return saved;
+}
+
+}  // namespace velkor

@@ -1,0 +1,71 @@
+// Program changes on the audio thread allocate nothing: every operator new on the rendering
+// thread is counted while blocks with MIDI program changes render.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/qz_engine.h"
+#include "library/factory_bank.h"
+#include "tests/library/temp_home.h"
+
+namespace {
+
+thread_local bool countingThisThread = false;
+std::atomic<int> allocations{0};
+
+void* allocate(std::size_t size) {
+  if (countingThisThread) allocations.fetch_add(1);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace velkor {
+namespace {
+
+TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
+  TempHome home;
+  // A user program with a long name and a WAV path, reached past the MIDI range.
+  home.writeProgramFile("Long.qzp", "name=" + std::string(200, 'n') + "\nl3wav=/no/such/" +
+                                        std::string(300, 'p') + ".wav\nvol=0.3\n");
+  ProgramLibrary::instance().rebuild();
+  QzEngine engine;
+  engine.updateSampleRate(48000.0);
+  int changes = 0;
+  engine.callbacks.onProgramChanged = [&] { ++changes; };
+  std::vector<float> l(256), r(256);
+  engine.processBlock(l.data(), r.data(), 256, nullptr, 0, 120.0);  // grows the buffers
+
+  allocations = 0;
+  for (int block = 0; block < 300; ++block) {
+    const MidiEvent events[] = {
+        {0, static_cast<uint8_t>(0xC0 | block % 16), static_cast<uint8_t>(block % 128), 0},
+        {5, 0x90, static_cast<uint8_t>(40 + block % 40), 100},
+        {200, 0x80, static_cast<uint8_t>(40 + (block + 20) % 40), 0},
+    };
+    countingThisThread = true;
+    engine.processBlock(l.data(), r.data(), 256, events, 3, 120.0);
+    if (block % 10 == 9) engine.selectProgramOnAudioThread(kFactoryProgramCount);
+    countingThisThread = false;
+    // The editor reads the program between blocks (and so holds records for a moment).
+    if (block % 7 == 0) (void)engine.currentName();
+  }
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(changes, 330);
+  EXPECT_EQ(engine.currentProgram.load(), kFactoryProgramCount);
+  EXPECT_EQ(engine.currentName(), std::string(200, 'n'));
+}
+
+}  // namespace
+}  // namespace velkor
