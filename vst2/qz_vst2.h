@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ namespace velkor {
 constexpr int32_t kVst2UniqueId = vst2::fourCharCode("Vlkr");
 constexpr int32_t kVst2Version = 1000;
 constexpr int kMaxPendingEvents = 1024;
+
+class QzWindow;
+// Closes and deletes an editor window (defined with the editor opcodes, where the window's type
+// is known).
+struct EditorWindowDeleter {
+  void operator()(QzWindow* window) const;
+};
 
 class QzVst2 {
  public:
@@ -65,6 +73,8 @@ class QzVst2 {
   std::string chunk;
   vst2::ERect editorRect{};
   float sampleRate = 44100.0f;
+  // The open editor window (UI thread); declared after the instance so that it goes first.
+  std::unique_ptr<QzWindow, EditorWindowDeleter> window;
 
  private:
   intptr_t callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const;

@@ -1,11 +1,13 @@
-// The plug-in's editor view.
+// The plug-in's editor view: the editor window in the host's window, driven by its run loop.
 #include "vst3/qz_view.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "editor/x11/qz_window.h"
 #include "vst3/qz_vst3.h"
 
 namespace velkor {
@@ -25,9 +27,13 @@ ViewRect constrainEditorSize(const ViewRect& rect) {
 
 QzView::QzView(QzVst3& plugin) : plugin_(plugin) {
   static_cast<IEditController&>(plugin_).addRef();
+  // An editor window measured at the current interface scale gives the view's first size.
+  const QzWindow measure(plugin_.instance().engine());
+  rect_ = ViewRect{0, 0, measure.width(), measure.height()};
 }
 
 QzView::~QzView() {
+  removed();
   if (frame_ != nullptr) frame_->release();
   static_cast<IEditController&>(plugin_).release();
 }
@@ -36,11 +42,18 @@ tresult QzView::queryInterface(const TUID iid, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   if (uidEquals(iid, iid::FUnknown) || uidEquals(iid, iid::IPlugView)) {
     *obj = static_cast<IPlugView*>(this);
-    addRef();
-    return kResultOk;
+  } else if (uidEquals(iid, iid::IPlugViewContentScaleSupport)) {
+    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+  } else if (uidEquals(iid, iid::IEventHandler)) {
+    *obj = static_cast<IEventHandler*>(this);
+  } else if (uidEquals(iid, iid::ITimerHandler)) {
+    *obj = static_cast<ITimerHandler*>(this);
+  } else {
+    *obj = nullptr;
+    return kNoInterface;
   }
-  *obj = nullptr;
-  return kNoInterface;
+  addRef();
+  return kResultOk;
 }
 
 uint32 QzView::addRef() { return refCount_.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -58,26 +71,101 @@ tresult QzView::isPlatformTypeSupported(FIDString type) {
 
 tresult QzView::attached(void* parent, FIDString type) {
   if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
-  return kResultFalse;  // no editor window yet
+  removed();
+  auto window = std::make_unique<QzWindow>(plugin_.instance().engine());
+  window->setContentScale(contentScale_);
+  window->resizeCallback = [this](int width, int height) {
+    rect_ = ViewRect{0, 0, width, height};
+    if (frame_ != nullptr) {
+      ViewRect asked = rect_;
+      frame_->resizeView(this, &asked);
+    }
+  };
+  if (!window->open(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)))) {
+    return kResultFalse;
+  }
+  window_ = std::move(window);
+  rect_ = ViewRect{0, 0, window_->width(), window_->height()};
+  registerWithRunLoop();
+  return kResultOk;
 }
 
-tresult QzView::removed() { return kResultOk; }
+tresult QzView::removed() {
+  unregisterFromRunLoop();
+  if (window_) {
+    window_->close();
+    window_.reset();
+  }
+  return kResultOk;
+}
+
+void QzView::registerWithRunLoop() {
+  // The frame offers the run loop; some hosts offer it only through their context.
+  void* found = nullptr;
+  if (frame_ != nullptr && frame_->queryInterface(reinterpret_cast<const char*>(iid::IRunLoop.bytes), &found) == kResultOk && found != nullptr) {
+    runLoop_ = static_cast<IRunLoop*>(found);
+  } else if (FUnknown* context = plugin_.hostContext(); context != nullptr) {
+    found = nullptr;
+    if (context->queryInterface(reinterpret_cast<const char*>(iid::IRunLoop.bytes), &found) == kResultOk && found != nullptr)
+      runLoop_ = static_cast<IRunLoop*>(found);
+  }
+  if (runLoop_ == nullptr || !window_) return;
+  fdRegistered_ = runLoop_->registerEventHandler(static_cast<IEventHandler*>(this), window_->fd()) == kResultOk;
+  timerRegistered_ = runLoop_->registerTimer(static_cast<ITimerHandler*>(this), QzWindow::kTimerMs) == kResultOk;
+}
+
+void QzView::unregisterFromRunLoop() {
+  if (runLoop_ == nullptr) return;
+  if (fdRegistered_) runLoop_->unregisterEventHandler(static_cast<IEventHandler*>(this));
+  if (timerRegistered_) runLoop_->unregisterTimer(static_cast<ITimerHandler*>(this));
+  fdRegistered_ = timerRegistered_ = false;
+  std::exchange(runLoop_, nullptr)->release();
+}
+
+void QzView::onFDIsSet(FileDescriptor) {
+  if (window_) window_->processEvents();
+}
+
+void QzView::onTimer() {
+  if (window_) window_->onTimer();
+}
+
+tresult QzView::setContentScaleFactor(ScaleFactor factor) {
+  if (!(factor >= 0.25f && factor <= 8.0f)) return kResultFalse;
+  contentScale_ = factor;
+  if (window_) {
+    window_->setContentScale(factor);
+    rect_ = ViewRect{0, 0, window_->width(), window_->height()};
+  }
+  return kResultOk;
+}
 
 tresult QzView::onWheel(float) { return kResultFalse; }
 
-tresult QzView::onKeyDown(char16, int16, int16) { return kResultFalse; }
+tresult QzView::onKeyDown(char16 key, int16 keyCode, int16) {
+  return window_ && window_->hostKey(static_cast<int>(key), keyCode) ? kResultTrue : kResultFalse;
+}
 
-tresult QzView::onKeyUp(char16, int16, int16) { return kResultFalse; }
+tresult QzView::onKeyUp(char16, int16, int16) {
+  return window_ && window_->holdsKeyboard() ? kResultTrue : kResultFalse;
+}
 
 tresult QzView::getSize(ViewRect* size) {
   if (size == nullptr) return kInvalidArgument;
-  *size = ViewRect{0, 0, rect_.right - rect_.left, rect_.bottom - rect_.top};
+  if (window_) {
+    *size = ViewRect{0, 0, window_->width(), window_->height()};
+  } else {
+    const QzWindow measure(plugin_.instance().engine());
+    *size = ViewRect{0, 0, measure.width(), measure.height()};
+  }
   return kResultOk;
 }
 
 tresult QzView::onSize(ViewRect* newSize) {
   if (newSize == nullptr) return kInvalidArgument;
   rect_ = *newSize;
+  const int width = newSize->right - newSize->left;
+  if (window_ && width > 0 && width != window_->width()) window_->hostResized(width);
   return kResultOk;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "plugin/param_bridge.h"
+#include "vst3/qz_view.h"
 #include "vst3/host_strings.h"
 
 namespace velkor {
@@ -417,7 +418,10 @@ tresult QzVst3::setComponentHandler(IComponentHandler* handler) {
   return kResultTrue;
 }
 
-IPlugView* QzVst3::createView(FIDString) { return nullptr; }
+IPlugView* QzVst3::createView(FIDString name) {
+  if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+  return new (std::nothrow) QzView(*this);
+}
 
 // ---- IMidiMapping ----
 

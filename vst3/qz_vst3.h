@@ -113,7 +113,7 @@ class QzVst3 final : public ComponentStateEntries,
   vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
   vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
   vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
-  // No view until the editor arrives: hosts then show their generic editor.
+  // A new editor view for "editor" (reference count 1, owned by the caller); null otherwise.
   vst3::IPlugView* createView(vst3::FIDString name) override;
 
   // ---- IMidiMapping, UI thread ----
@@ -145,6 +145,9 @@ class QzVst3 final : public ComponentStateEntries,
   vst3::tresult notify(vst3::IMessage* message) override;
 
   PluginInstance& instance() { return *instance_; }
+  // The host context given to initialize (null outside it); the editor view asks it for the
+  // run loop when the frame does not offer one.
+  vst3::FUnknown* hostContext() const { return hostContext_; }
 
  private:
   ~QzVst3();

@@ -259,7 +259,10 @@ TEST_F(Vst3Module, LifeCycleBusesAndRefusals) {
     plugin.start(&host_);
     EXPECT_EQ(plugin.controller->getParameterCount(), 788);
     EXPECT_EQ(plugin.controller->setComponentHandler(&handler), kResultTrue);
-    EXPECT_EQ(plugin.controller->createView("editor"), nullptr);
+    IPlugView* view = plugin.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->release();
+    EXPECT_EQ(plugin.controller->createView("generic"), nullptr);
     EXPECT_EQ(plugin.controller->createView(nullptr), nullptr);
   }
   // Released without terminate: the object gives back what it held.

@@ -1,0 +1,310 @@
+// The editor opened through each plug-in module's own entry points, as a host on X11 does it:
+// the VST3 bundle's view attached to a host window with a run loop from the plug-in frame, and
+// the VST 2.4 module's effEditOpen driven by effEditIdle. Each test clicks a tab, drags the
+// resize grip, hands a key over and closes, and compares what the window shows with the
+// editor painted headless in the same state.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "editor/editor_ui.h"
+#include "engine/qz_engine.h"
+#include "library/platform/user_folder.h"
+#include "tests/vst3/vst3_host.h"
+#include "tests/x11/x11_test_host.h"
+#include "tests/x11/xvfb_server.h"
+#include "vst2/vst2_abi.h"
+#include "vst3/class_info.h"
+
+namespace velkor::test {
+namespace {
+
+using namespace vst3test;
+
+struct HeadlessHost final : EditorHost {
+  int popupMenu(const std::vector<MenuItem>&, float, float) override { return 0; }
+  void requestResize(int, int) override {}
+  float scale() override { return 1; }
+  bool chooseWavFile(std::string&) override { return false; }
+  void showWarning(const std::string&, const std::string&) override {}
+};
+
+// The editor of a fresh engine painted headless: the reference a module's window must equal.
+struct Reference {
+  QzEngine engine;
+  HeadlessHost host;
+  EditorUI ui{engine, host};
+  Canvas canvas;
+  std::vector<uint32_t> paint(int tab, float scale) {
+    ui.tab = tab;
+    ui.mouseX = ui.mouseY = -100;
+    canvas.resize(1200, 790, scale);
+    ui.paint(canvas);
+    return canvas.pixels;
+  }
+  // Centre of the tab's region at scale 1.
+  std::pair<int, int> tabCentre(int tab) {
+    paint(0, 1.0f);
+    for (const HitRegion& r : ui.regions)
+      if (r.kind == kRegionTab && r.id == tab) return {int(r.x + r.w / 2), int(r.y + r.h / 2)};
+    return {0, 0};
+  }
+};
+
+// The host's run loop as the plug-in frame offers it: one descriptor handler and one timer,
+// run by run().
+class TestFrame final : public IPlugFrame, public IRunLoop {
+ public:
+  tresult queryInterface(const TUID iid, void** obj) override {
+    if (uidEquals(iid, iid::FUnknown) || uidEquals(iid, iid::IPlugFrame)) {
+      *obj = static_cast<IPlugFrame*>(this);
+    } else if (uidEquals(iid, iid::IRunLoop)) {
+      *obj = static_cast<IRunLoop*>(this);
+    } else {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+  }
+  uint32 addRef() override { return ++refs; }
+  uint32 release() override { return --refs; }
+
+  tresult resizeView(IPlugView* view, ViewRect* rect) override {
+    resizes.push_back(*rect);
+    return view->onSize(rect);  // a host that grants the size at once
+  }
+  tresult registerEventHandler(IEventHandler* h, FileDescriptor f) override {
+    handler = h;
+    fd = f;
+    return kResultOk;
+  }
+  tresult unregisterEventHandler(IEventHandler* h) override {
+    if (h == handler) handler = nullptr;
+    return kResultOk;
+  }
+  tresult registerTimer(ITimerHandler* h, TimerInterval ms) override {
+    timer = h;
+    interval = ms;
+    return kResultOk;
+  }
+  tresult unregisterTimer(ITimerHandler* h) override {
+    if (h == timer) timer = nullptr;
+    return kResultOk;
+  }
+
+  void run(Display* display, int ms) {
+    using clock = std::chrono::steady_clock;
+    XSync(display, False);
+    const auto end = clock::now() + std::chrono::milliseconds(ms);
+    auto tick = clock::now();
+    while (clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (handler && poll(&p, 1, 5) > 0) handler->onFDIsSet(fd);
+      if (timer && clock::now() >= tick) {
+        timer->onTimer();
+        tick += std::chrono::milliseconds(interval);
+      }
+    }
+  }
+
+  std::atomic<uint32> refs{1};
+  IEventHandler* handler = nullptr;
+  ITimerHandler* timer = nullptr;
+  int fd = -1;
+  TimerInterval interval = 0;
+  std::vector<ViewRect> resizes;
+};
+
+class ModuleEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xvfbRunning()) GTEST_SKIP() << "Xvfb is not installed";
+    std::remove((userFolder() + "/options.ini").c_str());  // every module starts at 100 %
+    host = std::make_unique<X11TestHost>();
+    XWarpPointer(host->display(), None, DefaultRootWindow(host->display()), 0, 0, 0, 0, 2390, 1590);
+    XSync(host->display(), False);
+  }
+  void TearDown() override { std::remove((userFolder() + "/options.ini").c_str()); }
+
+  // The single child the module put into the host window, with its size.
+  Window editorChild(int& w, int& h) {
+    const auto kids = host->children(host->parent());
+    if (kids.size() != 1) return 0;
+    int x, y;
+    host->geometry(kids[0], x, y, w, h);
+    return kids[0];
+  }
+  // Presses on the grip and pulls it 25 % further out.
+  void dragGrip(Window editor, const std::function<void(int)>& run) {
+    host->moveTo(editor, 1191, 781);
+    host->button(1, true);
+    run(60);
+    host->moveTo(editor, 1191 + 297, 781 + 195);
+    run(80);
+    host->button(1, false);
+    run(80);
+  }
+
+  std::unique_ptr<X11TestHost> host;
+  Reference reference;
+};
+
+#ifdef VELKOR_VST3_BUNDLE_PATH
+TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
+  LoadedModule module(VELKOR_VST3_BUNDLE_PATH);
+  ASSERT_NE(module.factory, nullptr) << module.error;
+  void* obj = nullptr;
+  ASSERT_EQ(module.factory->createInstance(reinterpret_cast<const char*>(kQzVst3ClassId.bytes),
+                                           reinterpret_cast<const char*>(iid::IEditController.bytes), &obj),
+            kResultOk);
+  auto* controller = static_cast<IEditController*>(obj);
+  HostApplication app;
+  ASSERT_EQ(controller->initialize(&app), kResultOk);
+  IPlugView* view = controller->createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultFalse);
+  ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.right, 1200);
+  EXPECT_EQ(size.bottom, 790);
+
+  TestFrame frame;
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host->parent()), "X11EmbedWindowID"), kResultOk);
+  ASSERT_NE(frame.handler, nullptr);
+  ASSERT_NE(frame.timer, nullptr);
+  EXPECT_GE(frame.fd, 0);
+  EXPECT_EQ(frame.interval, 33u);
+  auto run = [&](int ms) { frame.run(host->display(), ms); };
+  run(150);
+  int w = 0, h = 0;
+  const Window editor = editorChild(w, h);
+  ASSERT_NE(editor, 0u);
+  EXPECT_EQ(w, 1200);
+  EXPECT_EQ(h, 790);
+
+  const auto [tx, ty] = reference.tabCentre(3);
+  host->click(editor, tx, ty);
+  run(150);
+  host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
+  run(60);
+  EXPECT_EQ(host->screenshot(editor, 1200, 790), reference.paint(3, 1.0f));
+
+  EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);  // keys stay with the host
+  EXPECT_EQ(view->onKeyUp(u'a', 0, 0), kResultFalse);
+
+  dragGrip(editor, run);
+  ASSERT_FALSE(frame.resizes.empty());
+  const ViewRect asked = frame.resizes.back();
+  EXPECT_NEAR((asked.right - asked.left) / 1200.0, 1.25, 0.02);
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.right, asked.right - asked.left);
+  editorChild(w, h);
+  EXPECT_EQ(w, size.right);
+  EXPECT_EQ(h, size.bottom);
+  EXPECT_EQ(host->screenshot(editor, w, h), reference.paint(3, float(w) / 1200));
+
+  ViewRect hostSize{0, 0, 1800, 1185};
+  ASSERT_EQ(view->onSize(&hostSize), kResultOk);
+  run(60);
+  editorChild(w, h);
+  EXPECT_EQ(w, 1800);
+  EXPECT_EQ(h, 1185);
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(frame.handler, nullptr);
+  EXPECT_EQ(frame.timer, nullptr);
+  EXPECT_TRUE(host->children(host->parent()).empty());
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(host->parent()), "HWND"), kResultFalse);
+  view->setFrame(nullptr);
+  EXPECT_EQ(view->release(), 0u);
+  EXPECT_EQ(frame.refs, 1u);
+  controller->terminate();
+  controller->release();
+}
+#endif
+
+#ifdef VELKOR_VST2_MODULE
+struct Vst2Host {
+  static inline std::vector<std::pair<intptr_t, intptr_t>> sizes;
+  static intptr_t callback(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t value, void*,
+                           float) {
+    if (opcode == vst2::audioMasterVersion) return 2400;
+    if (opcode == vst2::audioMasterSizeWindow) sizes.push_back({index, value});
+    return 0;
+  }
+};
+
+TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
+  void* handle = dlopen(VELKOR_VST2_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  using Main = vst2::AEffect* (*)(vst2::HostCallback);
+  auto main = reinterpret_cast<Main>(dlsym(handle, "VSTPluginMain"));
+  ASSERT_NE(main, nullptr);
+  vst2::AEffect* effect = main(&Vst2Host::callback);
+  ASSERT_NE(effect, nullptr);
+  auto dispatch = [&](int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+    return effect->dispatcher(effect, op, index, value, ptr, 0.0f);
+  };
+  vst2::ERect* rect = nullptr;
+  ASSERT_EQ(dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+  EXPECT_EQ(rect->right - rect->left, 1200);
+  EXPECT_EQ(rect->bottom - rect->top, 790);
+
+  ASSERT_EQ(dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(host->parent())), 1);
+  auto run = [&](int ms) {
+    XSync(host->display(), False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      dispatch(vst2::effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+  };
+  run(150);
+  int w = 0, h = 0;
+  const Window editor = editorChild(w, h);
+  ASSERT_NE(editor, 0u);
+  EXPECT_EQ(w, 1200);
+
+  const auto [tx, ty] = reference.tabCentre(3);
+  host->click(editor, tx, ty);
+  run(150);
+  host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
+  run(100);
+  EXPECT_EQ(host->screenshot(editor, 1200, 790), reference.paint(3, 1.0f));
+  EXPECT_EQ(dispatch(vst2::effEditKeyDown, 'a', 0), 0);
+  EXPECT_EQ(dispatch(vst2::effEditKeyUp, 'a', 0), 0);
+
+  Vst2Host::sizes.clear();
+  dragGrip(editor, run);
+  ASSERT_FALSE(Vst2Host::sizes.empty());
+  const auto [sw, sh] = Vst2Host::sizes.back();
+  EXPECT_NEAR(sw / 1200.0, 1.25, 0.02);
+  ASSERT_EQ(dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+  EXPECT_EQ(rect->right, sw);
+  EXPECT_EQ(rect->bottom, sh);
+
+  dispatch(vst2::effEditClose);
+  EXPECT_TRUE(host->children(host->parent()).empty());
+  // Open again and let effClose take the window down with the plug-in.
+  ASSERT_EQ(dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(host->parent())), 1);
+  run(60);
+  dispatch(vst2::effClose);
+  XSync(host->display(), False);
+  EXPECT_TRUE(host->children(host->parent()).empty());
+  dlclose(handle);
+}
+#endif
+
+}  // namespace
+}  // namespace velkor::test
