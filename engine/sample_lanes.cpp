@@ -13,7 +13,7 @@ namespace {
 constexpr int kKernelShift = 6;  // 16-bit samples times Q14 taps: full scale at 2^23
 
 template <int Mode, bool TwoStage>
-void renderLanes(const SampleLane* const* lanes, int frames, int32_t* busL, int32_t* busR) {
+void renderGroup(const SampleLane* const* lanes, int frames, int32_t* busL, int32_t* busR) {
   // The kernel first, lane by lane: its reads do not depend on each other.
   int32_t y[kLanesPerGroup][kLaneFrames];
   for (int j = 0; j < kLanesPerGroup; ++j) {
@@ -57,6 +57,11 @@ void renderLanes(const SampleLane* const* lanes, int frames, int32_t* busL, int3
   }
 }
 
+template <int Mode, bool TwoStage>
+void renderLanes(const SampleLane* const* lanes, int groups, int frames, int32_t* busL, int32_t* busR) {
+  for (int g = 0; g < groups; ++g) renderGroup<Mode, TwoStage>(lanes + g * kLanesPerGroup, frames, busL, busR);
+}
+
 constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
     renderLanes<-1, false>,
     renderLanes<kFilterLowPass, false>,  renderLanes<kFilterLowPass, true>,
@@ -71,6 +76,42 @@ int laneFilterKind(const SvfCoefficients& filter) {
   if (!filter.enabled) return 0;
   const int mode = filter.mode >= kFilterLowPass && filter.mode <= kFilterHighPass ? filter.mode : kFilterNotch;
   return 1 + 2 * mode + (filter.twoStage ? 1 : 0);
+}
+
+// Envelopes of up to four slots for frames samples, the slots' steps interleaved so that their
+// recurrences overlap; amp receives each slot's (level >> 15), the factor its taps take.
+void runEnvelopes(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
+                  const EnvelopeCoefficients* const* filterC, int count, int frames,
+                  std::array<int32_t, kLaneFrames>* amp) {
+  Envelope a[kLanesPerGroup];
+  Envelope f[kLanesPerGroup];
+  bool ampMoves[kLanesPerGroup] = {};
+  bool filterMoves[kLanesPerGroup] = {};
+  bool anyMoves = false;
+  for (int j = 0; j < count; ++j) {
+    a[j] = slots[j]->ampEnv;
+    f[j] = slots[j]->filterEnv;
+    // A settled sustain (and a finished envelope) does not move: (sustain − level) is 0.
+    ampMoves[j] = !(a[j].stage == kStageFinished || (a[j].stage == kStageSustain && a[j].level == ampC[j]->sustain));
+    filterMoves[j] =
+        !(f[j].stage == kStageFinished || (f[j].stage == kStageSustain && f[j].level == filterC[j]->sustain));
+    anyMoves = anyMoves || ampMoves[j] || filterMoves[j];
+  }
+  if (!anyMoves) {
+    for (int j = 0; j < count; ++j) amp[j].fill(a[j].level >> 15);
+    return;
+  }
+  for (int n = 0; n < frames; ++n) {
+    for (int j = 0; j < count; ++j) {
+      if (ampMoves[j]) advance(a[j], *ampC[j]);
+      if (filterMoves[j]) advance(f[j], *filterC[j]);
+      amp[j][static_cast<size_t>(n)] = a[j].level >> 15;
+    }
+  }
+  for (int j = 0; j < count; ++j) {
+    slots[j]->ampEnv = a[j];
+    slots[j]->filterEnv = f[j];
+  }
 }
 
 LaneGroupRenderer laneGroupRenderer(int kind, VoiceRenderPath path) {

@@ -3,8 +3,10 @@
 // its output gains. Lanes are rendered four at a time, all four with the same filter shape.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "engine/envelope.h"
 #include "engine/sample_slot.h"
 #include "engine/svf.h"
 #include "engine/voice_render_path.h"
@@ -29,15 +31,26 @@ struct SampleLane {
 constexpr int kLaneFilterKinds = 9;
 int laneFilterKind(const SvfCoefficients& filter);
 
-// Renders four lanes of one filter kind for frames (≤ kLaneFrames) samples through the 16-tap
-// kernel (every read inside the sample, away from its ends), the filter, the amplitude level
-// and the gains, and adds them to the buses. The tap positions and filter states advance.
-using LaneGroupRenderer = void (*)(const SampleLane* const* lanes, int frames, int32_t* busL, int32_t* busR);
+// Renders groups × 4 lanes of one filter kind for frames (≤ kLaneFrames) samples through the
+// 16-tap kernel (every read inside the sample, away from its ends), the filter, the amplitude
+// level and the gains, and adds them to the buses. The tap positions and filter states advance.
+using LaneGroupRenderer = void (*)(const SampleLane* const* lanes, int groups, int frames, int32_t* busL,
+                                   int32_t* busR);
 
 // The renderer for a filter kind on a grouped path (plain x86-64 or AVX2).
 LaneGroupRenderer laneGroupRenderer(int kind, VoiceRenderPath path);
 
 // The AVX2 renderers; call only where the processor has AVX2.
 LaneGroupRenderer laneGroupRendererAvx2(int kind);
+
+// Advances the amplitude and filter envelopes of count (≤ 4) slots by frames samples, as
+// advance() does, and writes each sample's (amplitude level >> 15) to amp[slot]; the AVX2 form
+// runs the eight envelopes in the lanes of one register.
+void runEnvelopes(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
+                  const EnvelopeCoefficients* const* filterC, int count, int frames,
+                  std::array<int32_t, kLaneFrames>* amp);
+void runEnvelopesAvx2(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
+                      const EnvelopeCoefficients* const* filterC, int count, int frames,
+                      std::array<int32_t, kLaneFrames>* amp);
 
 }  // namespace velkor

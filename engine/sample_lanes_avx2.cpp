@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include "engine/envelope.h"
 #include "synthdata/lookup_tables.h"
 
 #define VELKOR_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -37,6 +38,7 @@ VELKOR_AVX2 __m256i clamp64(__m256i v, __m256i lo, __m256i hi) {
 }
 
 VELKOR_AVX2 __m256i load(const int64_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+VELKOR_AVX2 __m256i load(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 
 struct Coefficients {
   __m256i a1, a2, a3, k;
@@ -63,9 +65,9 @@ VELKOR_AVX2 __m256i svfStage(__m256i x, __m256i& ic1, __m256i& ic2, const Coeffi
   return clamp64(notch, limits.outLo, limits.outHi);
 }
 
+// One group; adds its left and right outputs to acc as dwords l0 r0 l1 r1 | l2 r2 l3 r3.
 template <int Mode, bool TwoStage>
-__attribute__((target("avx2"))) void renderLanesAvx2(const SampleLane* const* lanes, int frames, int32_t* busL,
-                                                     int32_t* busR) {
+VELKOR_AVX2 void renderGroupAvx2(const SampleLane* const* lanes, int frames, __m256i* acc) {
   const int16_t* data[kLanesPerGroup];
   uint64_t position[kLanesPerGroup];
   uint64_t step[kLanesPerGroup];
@@ -120,13 +122,7 @@ __attribute__((target("avx2"))) void renderLanesAvx2(const SampleLane* const* la
     x = _mm256_srli_epi64(_mm256_mul_epi32(x, level), 15);
     const __m256i left = _mm256_srli_epi64(_mm256_mul_epi32(gL, x), 15);
     const __m256i right = _mm256_srli_epi64(_mm256_mul_epi32(gR, x), 15);
-    // Dwords l0 r0 l1 r1 | l2 r2 l3 r3, then summed to l r l r.
-    const __m256i both = _mm256_blend_epi32(left, _mm256_slli_epi64(right, 32), 0xAA);
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-    busL[n] = static_cast<int32_t>(static_cast<uint32_t>(busL[n]) + static_cast<uint32_t>(_mm_cvtsi128_si32(sum)));
-    busR[n] = static_cast<int32_t>(static_cast<uint32_t>(busR[n]) +
-                                   static_cast<uint32_t>(_mm_extract_epi32(sum, 1)));
+    acc[n] = _mm256_add_epi32(acc[n], _mm256_blend_epi32(left, _mm256_slli_epi64(right, 32), 0xAA));
   }
 
   _mm256_store_si256(reinterpret_cast<__m256i*>(ic[0]), s1ic1);
@@ -138,6 +134,44 @@ __attribute__((target("avx2"))) void renderLanesAvx2(const SampleLane* const* la
     lanes[j]->state[0] = {static_cast<int32_t>(ic[0][j]), static_cast<int32_t>(ic[1][j])};
     lanes[j]->state[1] = {static_cast<int32_t>(ic[2][j]), static_cast<int32_t>(ic[3][j])};
   }
+}
+
+template <int Mode, bool TwoStage>
+__attribute__((target("avx2"))) void renderLanesAvx2(const SampleLane* const* lanes, int groups, int frames,
+                                                     int32_t* busL, int32_t* busR) {
+  __m256i acc[kLaneFrames];
+  for (int n = 0; n < frames; ++n) acc[n] = _mm256_setzero_si256();
+  for (int g = 0; g < groups; ++g) renderGroupAvx2<Mode, TwoStage>(lanes + g * kLanesPerGroup, frames, acc);
+  // The lanes' sums, wrapping like the scalar adds: l r l r after the first add, then l and r.
+  for (int n = 0; n < frames; ++n) {
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc[n]), _mm256_extracti128_si256(acc[n], 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    busL[n] = static_cast<int32_t>(static_cast<uint32_t>(busL[n]) + static_cast<uint32_t>(_mm_cvtsi128_si32(sum)));
+    busR[n] = static_cast<int32_t>(static_cast<uint32_t>(busR[n]) +
+                                   static_cast<uint32_t>(_mm_extract_epi32(sum, 1)));
+  }
+}
+
+// Per dword lane (j = slot, amplitude envelope in dword 2j, filter envelope in 2j + 1): the
+// target and coefficient of its stage's one-pole step (a finished envelope steps by 0).
+struct EnvelopeLanes {
+  __m256i level, stage, target, coefficient, coefficientOdd, release, releaseOdd, sustain;
+};
+
+VELKOR_AVX2 void selectStage(EnvelopeLanes& e, const __m256i attack, const __m256i decay) {
+  const __m256i isAttack = _mm256_cmpeq_epi32(e.stage, _mm256_set1_epi32(kStageAttack));
+  const __m256i isSettling = _mm256_or_si256(_mm256_cmpeq_epi32(e.stage, _mm256_set1_epi32(kStageDecay)),
+                                             _mm256_cmpeq_epi32(e.stage, _mm256_set1_epi32(kStageSustain)));
+  e.target = _mm256_blendv_epi8(e.sustain, _mm256_set1_epi32(kAttackTarget), isAttack);
+  e.coefficient = _mm256_or_si256(_mm256_and_si256(isAttack, attack), _mm256_and_si256(isSettling, decay));
+  e.coefficientOdd = _mm256_srli_epi64(e.coefficient, 32);
+}
+
+// (a · b) >> 30 for eight dword lanes whose results fit 32 bits (64-bit products).
+VELKOR_AVX2 __m256i mulShift30(__m256i a, __m256i b, __m256i bOdd) {
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 30);
+  const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), bOdd), 2);
+  return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
 constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
@@ -152,6 +186,78 @@ constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
 
 LaneGroupRenderer laneGroupRendererAvx2(int kind) { return kRenderers[kind]; }
 
+__attribute__((target("avx2"))) void runEnvelopesAvx2(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
+                                                      const EnvelopeCoefficients* const* filterC, int count, int frames,
+                                                      std::array<int32_t, kLaneFrames>* amp) {
+  alignas(32) int32_t level[8] = {}, stage[8] = {}, attack[8] = {}, decay[8] = {}, release[8] = {}, sustain[8] = {};
+  for (int j = 0; j < count; ++j) {
+    const Envelope* e[2] = {&slots[j]->ampEnv, &slots[j]->filterEnv};
+    const EnvelopeCoefficients* c[2] = {ampC[j], filterC[j]};
+    for (int k = 0; k < 2; ++k) {
+      level[2 * j + k] = e[k]->level;
+      stage[2 * j + k] = e[k]->stage;
+      attack[2 * j + k] = c[k]->attack;
+      decay[2 * j + k] = c[k]->decay;
+      release[2 * j + k] = c[k]->release;
+      sustain[2 * j + k] = c[k]->sustain;
+    }
+  }
+  EnvelopeLanes e;
+  e.level = load(level);
+  e.stage = load(stage);
+  e.sustain = load(sustain);
+  e.release = load(release);
+  e.releaseOdd = _mm256_srli_epi64(e.release, 32);
+  const __m256i attackC = load(attack);
+  const __m256i decayC = load(decay);
+  selectStage(e, attackC, decayC);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i full = _mm256_set1_epi32(kQ30One);
+  const __m256i snap = _mm256_set1_epi32(kDecaySnap);
+  const __m256i attackStage = _mm256_set1_epi32(kStageAttack);
+  const __m256i decayStage = _mm256_set1_epi32(kStageDecay);
+  const __m256i releaseStage = _mm256_set1_epi32(kStageRelease);
+  alignas(32) int32_t amplitude[kLaneFrames][8];
+  for (int n = 0; n < frames; ++n) {
+    // Attack, decay and sustain: level + ((target − level) · coefficient) >> 30.
+    const __m256i stepped = _mm256_add_epi32(
+        e.level, mulShift30(_mm256_sub_epi32(e.target, e.level), e.coefficient, e.coefficientOdd));
+    // Release: level − ((level · release) >> 30) − 1.
+    const __m256i released =
+        _mm256_sub_epi32(_mm256_sub_epi32(e.level, mulShift30(e.level, e.release, e.releaseOdd)), one);
+    const __m256i isRelease = _mm256_cmpeq_epi32(e.stage, releaseStage);
+    __m256i next = _mm256_blendv_epi8(stepped, released, isRelease);
+    // Stage ends: the attack at full level, the decay within ±63 of the sustain, the release at 0.
+    const __m256i attackDone =
+        _mm256_and_si256(_mm256_cmpeq_epi32(e.stage, attackStage), _mm256_cmpgt_epi32(next, _mm256_sub_epi32(full, one)));
+    const __m256i distance = _mm256_sub_epi32(next, e.sustain);
+    const __m256i near = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi32(distance, snap), _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), snap), distance)),
+        _mm256_set1_epi32(-1));
+    const __m256i decayDone = _mm256_and_si256(_mm256_cmpeq_epi32(e.stage, decayStage), near);
+    const __m256i releaseDone = _mm256_and_si256(isRelease, _mm256_cmpgt_epi32(one, next));
+    next = _mm256_blendv_epi8(next, full, attackDone);
+    next = _mm256_blendv_epi8(next, e.sustain, decayDone);
+    next = _mm256_andnot_si256(releaseDone, next);
+    e.level = next;
+    const __m256i done = _mm256_or_si256(_mm256_or_si256(attackDone, decayDone), releaseDone);
+    if (!_mm256_testz_si256(done, done)) {
+      // attack → decay, decay → sustain, release → finished.
+      e.stage = _mm256_add_epi32(e.stage, _mm256_and_si256(_mm256_or_si256(attackDone, decayDone), one));
+      e.stage = _mm256_andnot_si256(releaseDone, e.stage);
+      selectStage(e, attackC, decayC);
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(amplitude[n]), _mm256_srai_epi32(e.level, 15));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(level), e.level);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(stage), e.stage);
+  for (int j = 0; j < count; ++j) {
+    slots[j]->ampEnv = {level[2 * j], stage[2 * j]};
+    slots[j]->filterEnv = {level[2 * j + 1], stage[2 * j + 1]};
+    for (int n = 0; n < frames; ++n) amp[j][static_cast<size_t>(n)] = amplitude[n][2 * j];
+  }
+}
+
 }  // namespace velkor
 
 #else
@@ -160,6 +266,12 @@ namespace velkor {
 
 // Not an x86 target: the grouped path never selects AVX2; the plain renderers stand in.
 LaneGroupRenderer laneGroupRendererAvx2(int kind) { return laneGroupRenderer(kind, VoiceRenderPath::kGrouped); }
+
+void runEnvelopesAvx2(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
+                      const EnvelopeCoefficients* const* filterC, int count, int frames,
+                      std::array<int32_t, kLaneFrames>* amp) {
+  runEnvelopes(slots, ampC, filterC, count, frames, amp);
+}
 
 }  // namespace velkor
 

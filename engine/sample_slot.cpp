@@ -274,6 +274,9 @@ void startSampleSlot(SampleSlot& slot, const SlotContext& ctx, const SlotStart& 
   slot.delayCounter = start.delaySamples;
   slot.velocityGain = start.velocityGain;
   slot.gainL[0] = slot.gainR[0] = slot.gainL[1] = slot.gainR[1] = 0;
+  // New steps, gains and filter at the first tick (the copy, and the rate, may have changed).
+  slot.tickCents = slot.tickGain = slot.tickPan = slot.tickDouble = kNoTick;
+  slot.filterIndex = slot.filterType = -1;
   slot.active = true;
 }
 
@@ -281,12 +284,21 @@ void tickSampleSlot(SampleSlot& slot, const SlotContext& ctx, const LayerModulat
   const double cents = (ctx.note + layerValue(ctx, kLayerXp)) * 100.0 + layerValue(ctx, kLayerFine) -
                        slot.header.rootCents + mod.pitchCents;
   const float d = ctx.plain[kRowDouble];
-  slot.taps[0].step = centsToStep(cents - kDoubleDetuneCents * d, slot.baseStep);
-  slot.taps[1].step = centsToStep(cents + kDoubleDetuneCents * d, slot.baseStep);
-
   const double lev = layerValue(ctx, kLayerLev);
   double g = slot.velocityGain / 32767.0 * lev * lev * mod.levelMod * mod.vectorGain * mod.ampMod;
   const double h = std::clamp(layerValue(ctx, kLayerPan) + mod.panMod, -1.0, 1.0);
+  // Most ticks change nothing: the steps and gains stay as the same inputs made them.
+  const bool sameDouble = d == slot.tickDouble;
+  if (!(sameDouble && cents == slot.tickCents)) {
+    slot.taps[0].step = centsToStep(cents - kDoubleDetuneCents * d, slot.baseStep);
+    slot.taps[1].step = centsToStep(cents + kDoubleDetuneCents * d, slot.baseStep);
+    slot.tickCents = cents;
+  }
+  if (sameDouble && g == slot.tickGain && h == slot.tickPan) return;
+  slot.tickDouble = d;
+  slot.tickGain = g;
+  slot.tickPan = h;
+
   if (d > kDoubleThreshold) {
     const double spread = std::min(1.5 * d, 1.0);
     g *= kDoubleGain;

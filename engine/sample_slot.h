@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/envelope.h"
 #include "engine/slot_context.h"
@@ -28,6 +29,8 @@ struct SampleTap {
   uint64_t step = 0;           // 32.32
 };
 
+inline constexpr float kNoTick = std::numeric_limits<float>::quiet_NaN();
+
 struct SampleSlot {
   bool active = false;
   int32_t level = 0;       // copy read: 0 full, 1 half, 2 quarter rate
@@ -42,6 +45,17 @@ struct SampleSlot {
   SvfCoefficients filter;  // written by updateVoice before each tick hook
   SvfState filterState[2][2];  // per tap, first and second stage
   q15 velocityGain = 0;
+
+  // What the last tick computed its steps, gains and filter from: a tick whose inputs did not
+  // change keeps them. NaN and −1 mean none yet (a start clears them); only tickSampleSlot
+  // and updateVoice write the steps, gains and filter.
+  double tickCents = kNoTick;
+  double tickGain = kNoTick;
+  double tickPan = kNoTick;
+  float tickDouble = kNoTick;
+  int32_t filterIndex = -1;
+  int32_t filterType = -1;
+  float filterRes = kNoTick;
 };
 
 // Starts the slot for a layer whose Source is ROM or WAV; leaves it inactive when there is

@@ -2,6 +2,8 @@
 // the envelopes, and the ordering of lanes by filter shape.
 #include "engine/sample_slot_group.h"
 
+#include <algorithm>
+
 namespace velkor {
 
 namespace {
@@ -17,30 +19,6 @@ bool tapStaysInside(const SampleTap& tap, int frames) {
   const uint64_t after = last + tap.step;
   const uint64_t fastLimit = tap.xfadeStart != 0 ? tap.xfadeStart : tap.end;
   return (first >> 32) >= uint64_t{tap.start} + 7 && (last >> 32) + 16 < fastLimit && (after >> 32) < tap.end;
-}
-
-// The slot's level for frames samples, as (level >> 15), the factor the tap output takes.
-void runEnvelopes(Envelope& ampEnv, Envelope& filterEnv, const EnvelopeCoefficients& ampC,
-                  const EnvelopeCoefficients& filterC, int frames, int32_t* amp) {
-  // A settled sustain (and a finished envelope) does not move: (sustain − level) is 0.
-  const bool ampSettled = ampEnv.stage == kStageFinished || (ampEnv.stage == kStageSustain && ampEnv.level == ampC.sustain);
-  const bool filterSettled =
-      filterEnv.stage == kStageFinished || (filterEnv.stage == kStageSustain && filterEnv.level == filterC.sustain);
-  if (ampSettled) {
-    for (int n = 0; n < frames; ++n) amp[n] = ampEnv.level >> 15;
-  } else {
-    Envelope e = ampEnv;
-    for (int n = 0; n < frames; ++n) {
-      advance(e, ampC);
-      amp[n] = e.level >> 15;
-    }
-    ampEnv = e;
-  }
-  if (!filterSettled) {
-    Envelope e = filterEnv;
-    for (int n = 0; n < frames; ++n) advance(e, filterC);
-    filterEnv = e;
-  }
 }
 
 }  // namespace
@@ -70,8 +48,9 @@ bool SampleSlotGroup::add(SampleSlot& slot, const EnvelopeCoefficients& ampC, co
   }
   const int index = slotCount_++;
   slots_[index] = &slot;
-  int32_t* amp = amp_[index].data();
-  runEnvelopes(slot.ampEnv, slot.filterEnv, ampC, filterC, frames_, amp);
+  ampCoefficients_[index] = &ampC;
+  filterCoefficients_[index] = &filterC;
+  const int32_t* amp = amp_[index].data();  // filled by render()
   const int kind = laneFilterKind(slot.filter);
   for (int t = 0; t < tapCount; ++t) {
     if (slot.taps[t].done) continue;
@@ -89,6 +68,11 @@ bool SampleSlotGroup::add(SampleSlot& slot, const EnvelopeCoefficients& ampC, co
 }
 
 void SampleSlotGroup::render(int32_t* busL, int32_t* busR, VoiceRenderPath path) {
+  const auto envelopes = path == VoiceRenderPath::kGroupedAvx2 ? runEnvelopesAvx2 : runEnvelopes;
+  for (int i = 0; i < slotCount_; i += kLanesPerGroup) {
+    envelopes(&slots_[i], &ampCoefficients_[i], &filterCoefficients_[i], std::min(kLanesPerGroup, slotCount_ - i),
+              frames_, &amp_[i]);
+  }
   int count[kLaneFilterKinds] = {};
   for (int i = 0; i < laneCount_; ++i) ++count[kinds_[i]];
   int first[kLaneFilterKinds];
@@ -105,7 +89,7 @@ void SampleSlotGroup::render(int32_t* busL, int32_t* busR, VoiceRenderPath path)
     const int end = first[kind] + (count[kind] + kLanesPerGroup - 1) / kLanesPerGroup * kLanesPerGroup;
     for (int i = fill[kind]; i < end; ++i) ordered_[i] = &silentLane_;
     const LaneGroupRenderer renderer = laneGroupRenderer(kind, path);
-    for (int g = first[kind]; g < end; g += kLanesPerGroup) renderer(&ordered_[g], frames_, busL, busR);
+    renderer(&ordered_[first[kind]], (end - first[kind]) / kLanesPerGroup, frames_, busL, busR);
   }
   // As renderSampleSlot ends a slot (its delay is over; the grouped taps did not reach an end).
   for (int i = 0; i < slotCount_; ++i) {

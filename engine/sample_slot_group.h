@@ -25,12 +25,12 @@ class SampleSlotGroup {
   // Starts a tick of frames (1 … kLaneFrames) internal samples.
   void begin(int frames);
 
-  // Takes the slot into the tick, advancing its envelopes; false (nothing changed) when the
-  // slot needs renderSampleSlot this tick. The coefficients must outlive render().
+  // Takes the slot into the tick; false (nothing changed) when the slot needs
+  // renderSampleSlot this tick. The coefficients must outlive render().
   bool add(SampleSlot& slot, const EnvelopeCoefficients& amp, const EnvelopeCoefficients& filter);
 
-  // Renders every lane taken, adds to the buses (at the tick start) and ends the slots that
-  // finished.
+  // Advances the envelopes of every slot taken, renders their lanes, adds to the buses (at
+  // the tick start) and ends the slots that finished.
   void render(int32_t* busL, int32_t* busR, VoiceRenderPath path);
 
  private:
@@ -38,6 +38,8 @@ class SampleSlotGroup {
   int slotCount_ = 0;
   int laneCount_ = 0;
   std::array<SampleSlot*, kMaxSlots> slots_{};
+  std::array<const EnvelopeCoefficients*, kMaxSlots> ampCoefficients_{};
+  std::array<const EnvelopeCoefficients*, kMaxSlots> filterCoefficients_{};
   alignas(64) std::array<std::array<int32_t, kLaneFrames>, kMaxSlots> amp_{};
   std::array<SampleLane, kMaxLanes> lanes_{};
   std::array<uint8_t, kMaxLanes> kinds_{};

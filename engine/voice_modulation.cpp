@@ -15,15 +15,21 @@ namespace {
 
 constexpr double kCutoffReference = 8.1758;  // Hz at cutoff index 0
 
-// Filter coefficients of one layer filter: the cutoff in semitones above 8.1758 Hz from the
+// The cutoff index of one layer filter: the cutoff in semitones above 8.1758 Hz from the
 // block's base, the second envelope, key, velocity and the voice's filter modulation.
-SvfCoefficients layerFilter(const double* cutoffTable, double baseSemitones, const float* plain, int envRow,
-                            int keyRow, int velRow, int resRow, int type, q30 envLevel, int note, int velocity,
-                            double filterMod) {
+int layerCutoffIndex(double baseSemitones, const float* plain, int envRow, int keyRow, int velRow, q30 envLevel,
+                     int note, int velocity, double filterMod) {
   const double semitones = envLevel * (1.0 / kQ30One) * plain[envRow] + baseSemitones +
                            (note - 60) * static_cast<double>(plain[keyRow]) +
                            (velocity / 127.0 - 0.5) * plain[velRow] * 2.0 + filterMod;
-  return svfCoefficientsForType(cutoffTable[cutoffIndex(semitones)], plain[resRow], type);
+  return cutoffIndex(semitones);
+}
+
+SvfCoefficients layerFilter(const double* cutoffTable, double baseSemitones, const float* plain, int envRow,
+                            int keyRow, int velRow, int resRow, int type, q30 envLevel, int note, int velocity,
+                            double filterMod) {
+  const int index = layerCutoffIndex(baseSemitones, plain, envRow, keyRow, velRow, envLevel, note, velocity, filterMod);
+  return svfCoefficientsForType(cutoffTable[index], plain[resRow], type);
 }
 
 }  // namespace
@@ -90,12 +96,20 @@ void QzEngine::updateVoice(int v) {
     if (sampleSlot.active) {
       const int type = static_cast<int>(P[layerRow(layer, kLayerFt)]);
       if (type > kFilterTypeOff) {
-        sampleSlot.filter = layerFilter(cutoffTable.data(), play.sampleCutoffSemitones[layer], P,
-                                        layerRow(layer, kLayerFenv), layerRow(layer, kLayerFkey),
-                                        layerRow(layer, kLayerFvel), layerRow(layer, kLayerRes), type,
-                                        sampleSlot.filterEnv.level, voice.note, voice.velocity, filterMod);
+        const int index = layerCutoffIndex(play.sampleCutoffSemitones[layer], P, layerRow(layer, kLayerFenv),
+                                           layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
+                                           sampleSlot.filterEnv.level, voice.note, voice.velocity, filterMod);
+        const float res = P[layerRow(layer, kLayerRes)];
+        // The coefficients depend on nothing else: an unchanged index keeps them.
+        if (index != sampleSlot.filterIndex || type != sampleSlot.filterType || !(res == sampleSlot.filterRes)) {
+          sampleSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(index)], res, type);
+          sampleSlot.filterIndex = index;
+          sampleSlot.filterType = type;
+          sampleSlot.filterRes = res;
+        }
       } else {
         sampleSlot.filter.enabled = false;
+        sampleSlot.filterType = kFilterTypeOff;
       }
       tickSampleSlot(sampleSlot, slotContext(voice, layer, false), mod);
     }

@@ -91,8 +91,13 @@ class RenderPaths : public testing::Test {
 
   using Setup = std::function<void(ProgramRecord&)>;
 
-  // Renders the test's notes through one path; the output of both channels, in order.
-  static std::vector<float> render(VoiceRenderPath path, const Setup& setup, double rate, int oversample) {
+  struct Rendered {
+    std::vector<float> audio;      // both channels of every block
+    std::vector<int32_t> state;    // the sounding sample slots after every block
+  };
+
+  // Renders the test's notes through one path.
+  static Rendered render(VoiceRenderPath path, const Setup& setup, double rate, int oversample) {
     EXPECT_TRUE(setVoiceRenderPath(path));
     engineOptions().oversample = oversample;
     engineOptions().polyphony = 24;
@@ -107,7 +112,8 @@ class RenderPaths : public testing::Test {
     engine.replaceProgram(program);
 
     constexpr int kBlock = 256;
-    std::vector<float> left(kBlock), right(kBlock), out;
+    std::vector<float> left(kBlock), right(kBlock);
+    Rendered out;
     for (int block = 0; block < 70; ++block) {
       std::vector<MidiEvent> events;
       const auto note = [&](int offset, uint8_t status, int key, int velocity) {
@@ -127,8 +133,21 @@ class RenderPaths : public testing::Test {
       std::sort(events.begin(), events.end(),
                 [](const MidiEvent& a, const MidiEvent& b) { return a.sampleOffset < b.sampleOffset; });
       engine.processBlock(left.data(), right.data(), kBlock, events.data(), static_cast<int>(events.size()), 120.0);
-      out.insert(out.end(), left.begin(), left.end());
-      out.insert(out.end(), right.begin(), right.end());
+      out.audio.insert(out.audio.end(), left.begin(), left.end());
+      out.audio.insert(out.audio.end(), right.begin(), right.end());
+      // The sample slots' state too: an envelope or filter that drifts shows here before it
+      // is heard.
+      for (const Voice& voice : engine.voices) {
+        for (const SampleSlot& slot : voice.sampleSlots) {
+          if (!slot.active) continue;
+          for (int32_t v : {slot.ampEnv.level, slot.ampEnv.stage, slot.filterEnv.level, slot.filterEnv.stage,
+                            slot.filterState[0][0].ic1, slot.filterState[0][0].ic2, slot.filterState[0][1].ic1,
+                            slot.filterState[0][1].ic2, slot.filterState[1][0].ic1, slot.filterState[1][1].ic2,
+                            static_cast<int32_t>(slot.taps[0].position >> 20), static_cast<int32_t>(slot.taps[1].position >> 20)}) {
+            out.state.push_back(v);
+          }
+        }
+      }
     }
     return out;
   }
@@ -140,18 +159,23 @@ class RenderPaths : public testing::Test {
   // Compares every grouped path the processor has with the reference, at 1x and 2x.
   static void expectSameOnEveryPath(const Setup& setup) {
     for (const auto& [rate, oversample] : {std::pair{44100.0, 1}, std::pair{48000.0, 2}}) {
-      const std::vector<float> reference = render(VoiceRenderPath::kReference, setup, rate, oversample);
-      double energy = 0.0;
-      for (float v : reference) energy += static_cast<double>(v) * v;
-      EXPECT_GT(energy, 1e-3) << "the program must sound";
+      const Rendered reference = render(VoiceRenderPath::kReference, setup, rate, oversample);
+      double peak = 0.0;
+      for (float v : reference.audio) peak = std::max(peak, std::fabs(double{v}));
+      EXPECT_GT(peak, 1e-3) << "the program must sound";
       for (VoiceRenderPath path : {VoiceRenderPath::kGrouped, VoiceRenderPath::kGroupedAvx2}) {
         if (!voiceRenderPathAvailable(path)) continue;
-        const std::vector<float> grouped = render(path, setup, rate, oversample);
-        ASSERT_EQ(grouped.size(), reference.size());
+        const Rendered grouped = render(path, setup, rate, oversample);
+        ASSERT_EQ(grouped.audio.size(), reference.audio.size());
         size_t first = 0;
-        while (first < reference.size() && std::memcmp(&grouped[first], &reference[first], sizeof(float)) == 0) ++first;
-        EXPECT_EQ(first, reference.size()) << voiceRenderPathName(path) << " at " << rate << " Hz x" << oversample
-                                           << " differs first at value " << first;
+        while (first < reference.audio.size() &&
+               std::memcmp(&grouped.audio[first], &reference.audio[first], sizeof(float)) == 0) {
+          ++first;
+        }
+        EXPECT_EQ(first, reference.audio.size()) << voiceRenderPathName(path) << " at " << rate << " Hz x"
+                                                 << oversample << " differs first at value " << first;
+        EXPECT_TRUE(grouped.state == reference.state)
+            << voiceRenderPathName(path) << " at " << rate << " Hz x" << oversample << ": slot state differs";
       }
     }
   }
@@ -175,10 +199,13 @@ TEST_F(RenderPaths, RomLayersThroughEveryFilterShape) {
         setReal(p, layerRow(layer, kLayerCut), layer == 0 ? 900.0f : 4000.0f);
         setReal(p, layerRow(layer, kLayerRes), layer == 0 ? 0.7f : 0.2f);
         setReal(p, layerRow(layer, kLayerFenv), 24.0f);
-        setReal(p, layerRow(layer, kLayerFd), 0.3f);
-        setReal(p, layerRow(layer, kLayerAd), 0.4f);
+        // Layer 0 slow, layer 1 fast enough that every stage ends within the render.
+        setReal(p, layerRow(layer, kLayerAa), layer == 0 ? 0.01f : 0.0f);
+        setReal(p, layerRow(layer, kLayerFd), layer == 0 ? 0.3f : 0.01f);
+        setReal(p, layerRow(layer, kLayerAd), layer == 0 ? 0.4f : 0.02f);
         setReal(p, layerRow(layer, kLayerAs), 0.6f);
-        setReal(p, layerRow(layer, kLayerAr), 0.15f);
+        setReal(p, layerRow(layer, kLayerFs), 0.3f);
+        setReal(p, layerRow(layer, kLayerAr), layer == 0 ? 0.15f : 0.03f);
         setReal(p, layerRow(layer, kLayerPan), layer == 0 ? -0.4f : 0.5f);
       }
       setReal(p, kRowDouble, 0.4f);
