@@ -59,6 +59,14 @@ void writeWav(const std::string& path) {
   for (int i = 0; i < frames; ++i) u16(uint16_t(int16_t(8000 * std::sin(i * 0.0627))));
 }
 
+// With VELKOR_X11_SHOTS set, saves what a window shows as a PNG there (for looking at it).
+void saveShot(X11TestHost& host, const char* name, Window w, int width, int height) {
+  const char* dir = std::getenv("VELKOR_X11_SHOTS");
+  if (!dir) return;
+  const std::vector<uint32_t> shot = host.screenshot(w, width, height);
+  if (!shot.empty()) writePng(std::string(dir) + "/" + name + ".png", shot.data(), width, height, width);
+}
+
 int openFileCount() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/fd")) {
@@ -148,11 +156,9 @@ TEST_F(WindowHostTest, ScreenshotEqualsHeadlessPaintAtEachScale) {
     size_t differing = 0;
     for (size_t i = 0; i < shot.size(); ++i) differing += shot[i] != canvas.pixels[i];
     EXPECT_EQ(differing, 0u);
-    if (const char* dir = std::getenv("VELKOR_X11_SHOTS")) {
-      char name[64];
-      std::snprintf(name, sizeof name, "/editor-x11-%.1f.png", double(scale));
-      writePng(dir + std::string(name), shot.data(), w, h, w);
-    }
+    char name[64];
+    std::snprintf(name, sizeof name, "editor-x11-%.1f", double(scale));
+    saveShot(*host, name, editorWindow(), w, h);
     // The window announces itself to an XEmbed embedder: version 0, mapped.
     Atom type = 0;
     int format = 0;
@@ -314,6 +320,7 @@ TEST_F(WindowHostTest, PopupMenuSubmenusGreyedItemsAndDismissal) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           open = driver.menuWindows();
         }
+        saveShot(driver, "menu-x11", DefaultRootWindow(driver.display()), 600, 400);
         for (Window w : open)
           if (w != menus[0]) {
             driver.moveTo(w, 40, itemY(sub, 1));
@@ -347,6 +354,7 @@ TEST_F(WindowHostTest, WarningBoxShowsAndClosesOnOk) {
   EXPECT_EQ(owner, host->parent());
   int x, y, w, h;
   host->geometry(box, x, y, w, h);
+  saveShot(*host, "warning-x11", box, w, h);
   host->click(box, w - dev(62, window->scale()), h - dev(28, window->scale()));
   EXPECT_TRUE(host->pumpUntil(*window, [&] { return window->warningWindowId() == 0; }));
 }
@@ -400,6 +408,9 @@ TEST_F(WindowHostTest, WavChoosersAttachThePickedFileToTheLayer) {
         if (rows[i].name == "tone.wav") index = int(i);
       ASSERT_GE(index, 0);
       const Window chooser = Window(window->chooserWindowId());
+      int cx, cy, cw, ch;
+      host->geometry(chooser, cx, cy, cw, ch);
+      saveShot(*host, "chooser-x11", chooser, cw, ch);
       const int ry = dev(72 + 18 * index + 9, s);
       host->click(chooser, dev(100, s), ry);
       host->click(chooser, dev(100, s), ry);
@@ -438,6 +449,7 @@ TEST_F(WindowHostTest, KeysGoToTextEntryOnlyWhileItIsOpen) {
 // Opening and closing a hundred times leaves no window, no descriptor (connection) and, under
 // the sanitizer build, no memory behind; a parent the host destroyed first is no crash.
 TEST_F(WindowHostTest, OpenCloseRepeatedlyLeavesNothingBehind) {
+  Options::instance().scale = 0.5f;  // the smallest picture: the loop is about windows
   ASSERT_TRUE(window->open(host->parent()));
   window->close();
   const int files = openFileCount();

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -57,9 +58,11 @@ bool X11TestHost::pumpUntil(QzWindow& window, const std::function<bool()>& done,
   auto tick = clock::now();
   XSync(display_, False);
   while (!done() && clock::now() < end) {
+    // As a host's run loop: sleep until the connection has input or the next tick is due.
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(tick - clock::now());
     pollfd p{window.fd(), POLLIN, 0};
-    poll(&p, window.fd() >= 0 ? 1 : 0, 5);
-    window.processEvents();
+    if (poll(&p, window.fd() >= 0 ? 1 : 0, int(std::clamp<int64_t>(wait.count(), 0, 33))) > 0)
+      window.processEvents();
     if (clock::now() >= tick) {
       window.onTimer();
       tick += std::chrono::milliseconds(QzWindow::kTimerMs);
@@ -109,9 +112,14 @@ std::vector<uint32_t> X11TestHost::screenshot(Window w, int width, int height) {
   XImage* image = XGetImage(display_, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!image) return pixels;
   pixels.resize(size_t(width) * height);
-  for (int y = 0; y < height; ++y)
+  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                      image->red_mask == 0xFF0000 && image->blue_mask == 0xFF;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * image->bytes_per_line);
     for (int x = 0; x < width; ++x)
-      pixels[size_t(y) * width + x] = uint32_t(XGetPixel(image, x, y)) | 0xFF000000u;
+      pixels[size_t(y) * width + x] =
+          (direct ? row[x] : uint32_t(XGetPixel(image, x, y))) | 0xFF000000u;
+  }
   XDestroyImage(image);
   return pixels;
 }
