@@ -1,7 +1,9 @@
-// velkor-snapshot [--scale S] OUT.png: draws the editor's control sheet headless and writes it
-// as a PNG, for reviewing editor changes by looking at them. Below the sheet comes a strip with
-// the text faces drawn with the other atlas resolution (2× atlases below scale 1.4, else 1×),
-// so that one picture shows both.
+// velkor-snapshot [--scale S] [--tab T] [--program P] OUT.png: draws the editor headless and
+// writes it as a PNG, for reviewing editor changes by looking at them. With --tab or --program
+// it is the whole editor as a window shows it: tab T (0 layers, 1 synth layer, 2 mod & vector,
+// 3 effects) with library program P (an index from 0, or a name) loaded. Without them it is the
+// control sheet, and below the sheet a strip with the text faces drawn with the other atlas
+// resolution (2× atlases below scale 1.4, else 1×), so that one picture shows both.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,12 +16,50 @@
 #include "cli/png_file.h"
 #include "editor/text.h"
 #include "engine/qz_engine.h"
+#include "library/program_library.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: velkor-snapshot [--scale S] OUT.png   (S from 0.5 to 3, default 1)\n");
+  std::fprintf(stderr,
+               "usage: velkor-snapshot [--scale S] [--tab 0|1|2|3] [--program INDEX|NAME] OUT.png\n"
+               "  S from 0.5 to 3 (default 1); INDEX counts library programs from 0.\n"
+               "  With --tab or --program the whole editor is drawn, else the control sheet.\n");
   return 2;
+}
+
+// A library index from a whole number within the list, or the first program of that name; −1
+// when neither.
+int findProgram(const std::string& text) {
+  const velkor::ProgramLibrary& library = velkor::ProgramLibrary::instance();
+  char* end = nullptr;
+  const long index = std::strtol(text.c_str(), &end, 10);
+  if (!text.empty() && *end == '\0') {
+    return index >= 0 && index < library.count() ? static_cast<int>(index) : -1;
+  }
+  return library.findProgramByName(text);
+}
+
+// The editor's frame with the tab's page, as the window host paints it.
+int writeEditor(const std::string& out, float scale, int tab, int program) {
+  velkor::QzEngine engine;
+  if (program >= 0) engine.selectProgram(program);
+  velkor::HeadlessHost host;
+  host.scaleValue = scale;
+  velkor::EditorUI ui(engine, host);
+  ui.tab = tab;
+  velkor::Canvas canvas;
+  canvas.resize(1200, 790, scale);
+  ui.paint(canvas);
+  if (!velkor::writePng(out, canvas.pixels.data(), canvas.pixelWidth, canvas.pixelHeight,
+                        canvas.pixelWidth)) {
+    std::fprintf(stderr, "velkor-snapshot: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %d x %d (editor, tab %d, program %d \"%s\", scale %.2f)\n", out.c_str(),
+              canvas.pixelWidth, canvas.pixelHeight, tab, engine.currentProgram.load(),
+              engine.currentName().c_str(), static_cast<double>(scale));
+  return 0;
 }
 
 // The faces drawn at a scale whose atlas resolution is the other one, in its own pixels.
@@ -41,6 +81,8 @@ velkor::Canvas otherResolutionStrip(float sheetScale) {
 
 int main(int argc, char** argv) {
   float scale = 1.0f;
+  int tab = -1;
+  std::string program;
   std::string out;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scale") == 0) {
@@ -52,6 +94,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velkor-snapshot: scale %s is outside 0.5 to 3\n", text);
         return 2;
       }
+    } else if (std::strcmp(argv[i], "--tab") == 0) {
+      if (i + 1 >= argc) return usage();
+      const std::string text = argv[++i];
+      if (text.size() != 1 || text[0] < '0' || text[0] > '3') {
+        std::fprintf(stderr, "velkor-snapshot: tab %s is not 0, 1, 2 or 3\n", text.c_str());
+        return 2;
+      }
+      tab = text[0] - '0';
+    } else if (std::strcmp(argv[i], "--program") == 0) {
+      if (i + 1 >= argc) return usage();
+      program = argv[++i];
+      if (program.empty()) return usage();
     } else if (out.empty() && argv[i][0] != '-') {
       out = argv[i];
     } else {
@@ -59,6 +113,17 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) return usage();
+  if (tab >= 0 || !program.empty()) {
+    int index = -1;
+    if (!program.empty()) {
+      index = findProgram(program);
+      if (index < 0) {
+        std::fprintf(stderr, "velkor-snapshot: no program %s in the library\n", program.c_str());
+        return 2;
+      }
+    }
+    return writeEditor(out, scale, tab < 0 ? 0 : tab, index);
+  }
 
   velkor::QzEngine engine;
   velkor::HeadlessHost host;

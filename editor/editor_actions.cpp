@@ -212,16 +212,9 @@ void EditorUI::commitEntry() {
     setParamFromUi(entryRow, ParamRegistry::instance().toNormalized(entryRow, value));
     endEdit(entryRow);
   } else if (entryMode == 2 && !entryText.empty()) {
-    // Save as: the program takes the typed name, is saved, and becomes the entry of that
-    // name (a factory program of the same name comes first). A failed save finds nothing
-    // and leaves the current index.
-    ProgramRecord program = engine.copyProgram();
-    program.name = entryText;
-    engine.replaceProgram(program);
-    ProgramLibrary& library = ProgramLibrary::instance();
-    library.saveProgram(program);
-    const int row = library.findProgramByName(entryText);
-    if (row >= 0) engine.currentProgram.store(row);
+    // Save as: the program takes the typed name, is saved, and becomes the entry of that name
+    // (a failed save finds nothing and leaves the current index).
+    engine.saveProgramAs(entryText);
   }
   overlay = kOverlayNone;
   entryMode = 0;
