@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "rom/builtin_rom.h"
+#include "rom/parallel_tasks.h"
 #include "rom/predictive_code.h"
 
 namespace velkor {
@@ -159,7 +160,15 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   ByteReader in(data, size);
   in.skip(12);
 
-  // Banks.
+  // Banks: the records are checked here; the samples are decoded at the end, once the whole
+  // container has been accepted, the banks side by side.
+  struct BankCode {
+    const uint8_t* data = nullptr;
+    uint32_t sampleCount = 0;
+    uint32_t codeLength = 0;
+    bool sixteenBit = true;
+  };
+  std::array<BankCode, kRomMaxBanks> codes{};
   for (uint32_t b = 0; b < declaredBanks; ++b) {
     uint32_t sampleCount = 0, format = 0, codeLength = 0;
     float rate = kRomDefaultRate;
@@ -180,14 +189,7 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
     if (version >= 3) bankRates_[b] = rate;
     bankBits_[b] = sixteenBit ? 16 : 12;
 
-    SampleBuffer& bank = banks_[0][b];
-    bank.resize(sampleCount);  // every sample is written below
-    if (version == 4)
-      decodePredictive(in.here(), codeLength, sixteenBit, bank.data(), sampleCount);
-    else if (sixteenBit)
-      readSixteenBit(in.here(), sampleCount, bank.data());
-    else
-      unpackTwelveBit(in.here(), sampleCount, bank.data());
+    codes[b] = {in.here(), sampleCount, codeLength, sixteenBit};
     in.skip(static_cast<size_t>(dataBytes));
   }
 
@@ -201,7 +203,7 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   if (headerCount > 0) std::memcpy(sampleHeaders_.data(), in.here(), headerCount * sizeof(SampleHeader));
   in.skip(headerCount * sizeof(SampleHeader));
   for (SampleHeader& h : sampleHeaders_) {
-    const bool valid = h.bank < declaredBanks && h.start < h.end && h.end <= banks_[0][h.bank].size();
+    const bool valid = h.bank < declaredBanks && h.start < h.end && h.end <= codes[h.bank].sampleCount;
     if (!valid) {
       h.bank = 0;
       h.loops = 0;
@@ -283,14 +285,24 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   if (sampleHeaders_.empty()) return reject("container has no sample headers", failedRule);
   if (keymaps_.empty()) return reject("container has no keymaps", failedRule);
 
-  for (int b = 0; b < bankCount_; ++b) {
+  // Each bank decoded and decimated twice, banks on as many cores as there are.
+  runInParallel(bankCount_, [&](int b) {
+    const BankCode& code = codes[static_cast<size_t>(b)];
+    SampleBuffer& bank = banks_[0][static_cast<size_t>(b)];
+    bank.resize(code.sampleCount);  // every sample is written below
+    if (version == 4)
+      decodePredictive(code.data, code.codeLength, code.sixteenBit, bank.data(), code.sampleCount);
+    else if (code.sixteenBit)
+      readSixteenBit(code.data, code.sampleCount, bank.data());
+    else
+      unpackTwelveBit(code.data, code.sampleCount, bank.data());
     for (int level = 1; level < kRomLevels; ++level) {
-      const SampleBuffer& source = banks_[level - 1][b];
-      SampleBuffer& half = banks_[level][b];
+      const SampleBuffer& source = banks_[static_cast<size_t>(level - 1)][static_cast<size_t>(b)];
+      SampleBuffer& half = banks_[static_cast<size_t>(level)][static_cast<size_t>(b)];
       half.resize(source.size() / 2);
       decimateByTwo(source, half);
     }
-  }
+  });
   for (int b = bankCount_; b < kRomMaxBanks; ++b)
     for (auto& level : banks_) level[b] = {};
 

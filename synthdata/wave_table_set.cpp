@@ -9,12 +9,23 @@
 #include <span>
 #include <thread>
 
+#include "rom/parallel_tasks.h"
 #include "rom/sound_rom.h"
 #include "synthdata/lookup_tables.h"
 
 namespace velkor {
 
 namespace {
+
+// std::lround of a value within ±32767, without the library call: truncate, then step away
+// from zero when the dropped fraction is at least one half (x − t is exact at these sizes).
+// NaN gives 0, as lround's out-of-range result does once cast to 16 bits.
+int32_t roundedSample(double x) {
+  if (!(x == x)) return 0;
+  const auto t = static_cast<int32_t>(x);
+  const double f = x - t;
+  return t + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kN = kWaveTableSize;
@@ -179,7 +190,7 @@ void renderWaveLevels(const WaveSpectrum& spectrum, int16_t* out, double* scratc
 
   auto store = [&](const double* x, int j, double scale) {
     int16_t* dst = out + static_cast<size_t>(j) * kWaveTableStride;
-    for (int n = 0; n < kN; ++n) dst[n] = static_cast<int16_t>(std::lround(std::clamp(x[n] * scale, -32767.0, 32767.0)));
+    for (int n = 0; n < kN; ++n) dst[n] = static_cast<int16_t>(roundedSample(std::clamp(x[n] * scale, -32767.0, 32767.0)));
     dst[kN] = dst[0];
   };
 
@@ -224,11 +235,16 @@ void WaveTableSet::build(const std::vector<WaveSpectrum>& spectra) {
   const size_t count = std::min(spectra.size(), static_cast<size_t>(kMaxWaves));
   names_.clear();
   samples_.assign(count * kWaveMipLevels * kWaveTableStride, 0);
-  std::vector<double> scratch(2 * kN);
-  for (size_t w = 0; w < count; ++w) {
-    names_.push_back(spectra[w].name);
-    renderWaveLevels(spectra[w], samples_.data() + w * kWaveMipLevels * kWaveTableStride, scratch.data());
-  }
+  for (size_t w = 0; w < count; ++w) names_.push_back(spectra[w].name);
+  // The waves are independent: rendered in turns by as many threads as there are cores.
+  constexpr int kWavesPerTask = 8;
+  const int tasks = static_cast<int>((count + kWavesPerTask - 1) / kWavesPerTask);
+  runInParallel(tasks, [&](int task) {
+    std::vector<double> scratch(2 * kN);
+    const size_t last = std::min(count, static_cast<size_t>(task + 1) * kWavesPerTask);
+    for (size_t w = static_cast<size_t>(task) * kWavesPerTask; w < last; ++w)
+      renderWaveLevels(spectra[w], samples_.data() + w * kWaveMipLevels * kWaveTableStride, scratch.data());
+  });
   classicCount_ = static_cast<int>(std::min<size_t>(count, kClassicWaveCount));
   state_.store(kBuilt, std::memory_order_release);
 }

@@ -3,6 +3,7 @@
 // of the render, or writes the piece as a MIDI file for another player.
 // Usage: piano-piece-render [--oversample 1|2] [--path reference|grouped|grouped-avx2] [--rate HZ]
 //        piano-piece-render --write-midi FILE.mid
+//        piano-piece-render --startup-only 1   (start the first engine, report, exit)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ int run(int argc, char** argv) {
   int oversample = 2;
   double rate = 48000.0;
   std::string path;
+  bool startupOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) {
@@ -84,6 +86,8 @@ int run(int argc, char** argv) {
       oversample = value == "1" ? 1 : 2;
     } else if (arg == "--rate") {
       rate = std::atof(value.c_str());
+    } else if (arg == "--startup-only") {
+      startupOnly = value == "1";
     } else if (arg == "--path") {
       path = value;
     } else {
@@ -105,6 +109,11 @@ int run(int argc, char** argv) {
   QzEngine engine;
   const double readyCpu = cpuSeconds();
   const double readyWall = wallSeconds();
+  if (startupOnly) {
+    std::printf("start-up: %.1f ms CPU, %.1f ms wall (first engine: ROM, wavetables, library)\n",
+                (readyCpu - startCpu) * 1e3, (readyWall - startWall) * 1e3);
+    return 0;
+  }
   engine.applyOptions();
   engine.updateSampleRate(rate);
   engine.replaceProgram(pianoProgram());
