@@ -30,7 +30,8 @@ const char kUsage[] =
     "usage: velkor-render [--rate HZ] [--block N] [--oversample 1|2] [--polyphony N]\n"
     "                     [--program INDEX|NAME] [--preset FILE.qzp] [--tail SECONDS]\n"
     "                     [--state CHUNK] [--write-state CHUNK]\n"
-    "                     [--format float|int24] IN.mid OUT.wav\n";
+    "                     [--format float|int24] IN.mid OUT.wav\n"
+    "       velkor-render --list-programs\n";
 
 struct Settings {
   int rate = 44100;
@@ -165,13 +166,21 @@ void chooseProgram(QzEngine& engine, const Settings& s) {
     engine.selectProgram(static_cast<int>(index));
     return;
   }
-  for (int i = 0; i < library.count(); ++i) {
-    if (library.name(i) == wanted) {
-      engine.selectProgram(i);
-      return;
-    }
+  const int found = library.findProgramByName(wanted);
+  if (found < 0) throw Failure{"no program named \"" + wanted + "\""};
+  engine.selectProgram(found);
+}
+
+// One line per library program, tab-separated: number as the browser shows it (index + 1),
+// name, category, layers switched on, and "U" for a user program.
+void listPrograms() {
+  int number = 0;
+  for (const ProgramEntry& e : ProgramLibrary::instance().entries()) {
+    const int category = std::clamp(e.category, 0, kCategoryCount - 1);
+    std::printf("%03d\t%s\t%s\t%d%s\n", ++number, e.name.c_str(),
+                std::string(kCategoryNames[static_cast<size_t>(category)]).c_str(), e.layerCount,
+                e.isUser ? "\tU" : "");
   }
-  throw Failure{"no program named \"" + wanted + "\""};
 }
 
 // Writes to a temporary file beside the output and renames it into place on success, so a
@@ -221,6 +230,10 @@ class WavOutput {
 int run(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--list-programs") {
+    listPrograms();
     return 0;
   }
   const Settings s = parseArguments(argc, argv);
