@@ -41,6 +41,14 @@ inline void blendInto(Color& dst, Color color, int32_t a) {
 int32_t floorInt(float v) { return static_cast<int32_t>(std::floor(v)); }
 int32_t ceilInt(float v) { return static_cast<int32_t>(std::ceil(v)); }
 
+
+// Columns j with |j + 0.5 − centre| ≤ half, cut to cols; empty (lo > hi) when half < 0.
+Span centredSpan(float centre, float half, Span cols) {
+  if (!(half >= 0)) return Span{cols.hi + 1, cols.hi};
+  return Span{std::max(cols.lo, static_cast<int32_t>(std::ceil(centre - half - 0.5f))),
+              std::min(cols.hi, static_cast<int32_t>(std::floor(centre + half - 0.5f)))};
+}
+
 }  // namespace
 
 void Canvas::resize(int32_t baseW, int32_t baseH, float newScale) {
@@ -211,15 +219,26 @@ void Canvas::fillCircle(float cx, float cy, float r, Color color) {
   const Span cols = clipSpan(static_cast<int32_t>(CX - R - 1), static_cast<int32_t>(CX + R + 1),
                              clip.x0, clip.x1);
   const float alpha = static_cast<float>(color >> 24);
+  const auto solid = static_cast<int32_t>(alpha + 0.5f);
+  // Pixels within R − 1.5 of the centre have d ≤ −1.5: coverage 1 with a pixel to spare.
+  const float inner = R - 1.5f;
   for (int32_t i = rows.lo; i <= rows.hi; ++i) {
     const float dy = static_cast<float>(i) + 0.5f - CY;
-    for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+    Color* line = pixels.data() + static_cast<size_t>(i) * static_cast<size_t>(pixelWidth);
+    const auto edgePixel = [&](int32_t j) {
       const float dx = static_cast<float>(j) + 0.5f - CX;
       const float d = std::sqrt(dx * dx + dy * dy) - R;
       const float cov = std::clamp(0.5f - d, 0.0f, 1.0f);
-      if (cov <= 0) continue;
-      blendAlpha(j, i, color, static_cast<int32_t>(cov * alpha + 0.5f));
+      if (cov > 0) blendInto(line[j], color, static_cast<int32_t>(cov * alpha + 0.5f));
+    };
+    const Span in = centredSpan(CX, inner > std::fabs(dy) ? std::sqrt(inner * inner - dy * dy) : -1.0f, cols);
+    if (in.lo > in.hi) {
+      for (int32_t j = cols.lo; j <= cols.hi; ++j) edgePixel(j);
+      continue;
     }
+    for (int32_t j = cols.lo; j < in.lo; ++j) edgePixel(j);
+    for (int32_t j = in.lo; j <= in.hi; ++j) blendInto(line[j], color, solid);
+    for (int32_t j = in.hi + 1; j <= cols.hi; ++j) edgePixel(j);
   }
 }
 
@@ -237,10 +256,17 @@ void Canvas::strokeArc(float cx, float cy, float r, float thickness, float a0, f
   const Span cols = clipSpan(static_cast<int32_t>(CX - R - T - 1),
                              static_cast<int32_t>(CX + R + T + 1), clip.x0, clip.x1);
   const float alpha = static_cast<float>(color >> 24);
+  // Pixels within R − T − 1.5 of the centre lie in the ring's hole: coverage 0.
+  const float hole = R - T - 1.5f;
   for (int32_t i = rows.lo; i <= rows.hi; ++i) {
     const float py = static_cast<float>(i) + 0.5f;
     const float dy = py - CY;
+    const Span skip = centredSpan(CX, hole > std::fabs(dy) ? std::sqrt(hole * hole - dy * dy) : -1.0f, cols);
     for (int32_t j = cols.lo; j <= cols.hi; ++j) {
+      if (j == skip.lo && skip.lo <= skip.hi) {
+        j = skip.hi;
+        continue;
+      }
       const float px = static_cast<float>(j) + 0.5f;
       const float dx = px - CX;
       const float d = std::fabs(std::sqrt(dx * dx + dy * dy) - R) - T;

@@ -182,7 +182,8 @@ Canvas referenceRoundRect(int w, int h, float scale, float x, float y, float rw,
       const float px = static_cast<float>(j) + 0.5f, py = static_cast<float>(i) + 0.5f;
       const float qx = std::fabs(px - (X0 + W / 2)) - (W / 2 - r);
       const float qy = std::fabs(py - (Y0 + H / 2)) - (H / 2 - r);
-      const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+      const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+      const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
       const float cov = stroke ? std::min(std::min(d + 0.5f + T, 0.5f - d), 1.0f) : std::clamp(0.5f - d, 0.0f, 1.0f);
       if (cov <= 0) continue;
       Color color = top;
@@ -220,6 +221,33 @@ TEST(CanvasRoundRect, InteriorSpansMatchThePerPixelDistance) {
                                               stroke ? bottom : 0xC8E9A54Cu, bottom);
         EXPECT_EQ(fast.pixels, ref.pixels) << "scale " << k.scale << " stroke " << stroke << " bottom " << std::hex << bottom;
       }
+    }
+  }
+}
+
+TEST(CanvasCircleAndArc, FlatInteriorsMatchThePerPixelDistance) {
+  for (float scale : {0.75f, 1.0f, 1.25f, 2.0f, 3.0f}) {
+    for (float radius : {1.2f, 3.2f, 10.0f, 16.0f}) {
+      Canvas disc = blank(40, 40, scale), ring = blank(40, 40, scale);
+      Canvas discRef = blank(40, 40, scale), ringRef = blank(40, 40, scale);
+      disc.fillCircle(20.3f, 19.6f, radius, 0xC8E9A54C);
+      ring.strokeArc(20.3f, 19.6f, radius, 2.6f, -2.356f, 1.0f, 0xFFE9A54C);
+      const float CX = 20.3f * scale, CY = 19.6f * scale, R = radius * scale, T = 2.6f * scale / 2;
+      for (int i = 0; i < discRef.pixelHeight; ++i) {
+        for (int j = 0; j < discRef.pixelWidth; ++j) {
+          const float dx = static_cast<float>(j) + 0.5f - CX, dy = static_cast<float>(i) + 0.5f - CY;
+          const float dist = std::sqrt(dx * dx + dy * dy);
+          discRef.blendPixel(j, i, 0xC8E9A54C, std::clamp(0.5f - (dist - R), 0.0f, 1.0f));
+          float theta = std::atan2(static_cast<float>(j) + 0.5f - CX, CY - (static_cast<float>(i) + 0.5f));
+          if (theta < 0) theta += 6.2831855f;
+          const float a0 = -2.356f + 6.2831855f, a1 = 1.0f + 6.2831855f;
+          if ((a0 <= theta && theta <= a1) || (a0 <= theta + 6.2831855f && theta + 6.2831855f <= a1)) {
+            ringRef.blendPixel(j, i, 0xFFE9A54C, std::clamp(0.5f - (std::fabs(dist - R) - T), 0.0f, 1.0f));
+          }
+        }
+      }
+      EXPECT_EQ(disc.pixels, discRef.pixels) << "disc, scale " << scale << " radius " << radius;
+      EXPECT_EQ(ring.pixels, ringRef.pixels) << "ring, scale " << scale << " radius " << radius;
     }
   }
 }

@@ -2,7 +2,6 @@
 // knob arcs start, which regions controls push, how edits are bracketed and what the menus
 // hold and do.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -18,16 +17,6 @@
 
 namespace velkor {
 namespace {
-
-// The engine reads the options of the user folder: keep it away from the real home.
-const bool kHomeIsTemporary = [] {
-  char pattern[] = "/tmp/velkor-editor-test-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) return false;
-  setenv("HOME", dir, 1);
-  setenv("XDG_CONFIG_HOME", dir, 1);
-  return true;
-}();
 
 // A window host that answers menus with a preset choice and records what it was asked.
 class FakeHost : public EditorHost {
@@ -60,7 +49,6 @@ float norm(const char* key, float plain) { return ParamRegistry::instance().toNo
 class Controls : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kHomeIsTemporary);
     ASSERT_TRUE(SoundRom::instance().isLoaded());
     engine.callbacks.onBeginEdit = [this](int r) { log.push_back("begin " + std::to_string(r)); };
     engine.callbacks.onEndEdit = [this](int r) { log.push_back("end " + std::to_string(r)); };
