@@ -92,7 +92,12 @@ double lfoWave(int32_t shape, uint32_t phase) {
 
 uint32_t phaseIncrement(double cyclesPerCall) {
   if (!(cyclesPerCall > 0.0)) return 0;
-  const double fraction = cyclesPerCall - std::floor(cyclesPerCall);
+  // floor of a positive value without the library call: truncation below 2^52, and from 2^52
+  // on every double is whole already.
+  constexpr double kWholeFrom = 4503599627370496.0;  // 2^52
+  const double whole =
+      cyclesPerCall < kWholeFrom ? static_cast<double>(static_cast<int64_t>(cyclesPerCall)) : cyclesPerCall;
+  const double fraction = cyclesPerCall - whole;
   return static_cast<uint32_t>(static_cast<uint64_t>(fraction * kTwoPow32));
 }
 

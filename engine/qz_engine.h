@@ -179,9 +179,10 @@ class QzEngine {
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);
-  // One tick of every active voice (updated already), the sample slots rendered in groups
-  // (path kGrouped or kGroupedAvx2); voices whose last slot ended are freed.
-  void renderVoicesGrouped(int32_t* busL, int32_t* busR, int count, int voiceCount, VoiceRenderPath path);
+  // One tick of every active voice among the first voiceCount: each updated (in voice order),
+  // then the sample slots rendered in groups (path kGrouped or kGroupedAvx2); voices whose
+  // last slot ended are freed. Returns how many voices were active.
+  int updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int count, int voiceCount, VoiceRenderPath path);
   // What the slot hooks see of one layer of a voice.
   SlotContext slotContext(const Voice& voice, int layer, bool synth);
   // The arpeggiator's entry points, used instead of noteOn/noteOff while it is on;

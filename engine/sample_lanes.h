@@ -43,9 +43,10 @@ LaneGroupRenderer laneGroupRenderer(int kind, VoiceRenderPath path);
 // The AVX2 renderers; call only where the processor has AVX2.
 LaneGroupRenderer laneGroupRendererAvx2(int kind);
 
-// Advances the amplitude and filter envelopes of count (≤ 4) slots by frames samples, as
-// advance() does, and writes each sample's (amplitude level >> 15) to amp[slot]; the AVX2 form
-// runs the eight envelopes in the lanes of one register.
+// Advances the amplitude and filter envelopes of count slots (≤ 4, ≤ kAvx2EnvelopeSlots for
+// the AVX2 form) by frames samples, as advance() does, and writes each sample's (amplitude
+// level >> 15) to amp[slot]; the AVX2 form runs sixteen envelopes in the lanes of two registers.
+constexpr int kAvx2EnvelopeSlots = 8;
 void runEnvelopes(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
                   const EnvelopeCoefficients* const* filterC, int count, int frames,
                   std::array<int32_t, kLaneFrames>* amp);

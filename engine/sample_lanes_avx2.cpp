@@ -182,14 +182,53 @@ constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
     renderLanesAvx2<kFilterNotch, false>,    renderLanesAvx2<kFilterNotch, true>,
 };
 
+
+// One sample of eight envelopes: level + ((target − level) · coefficient) >> 30 in attack,
+// decay and sustain, level − ((level · release) >> 30) − 1 in release; the attack ends at full
+// level, the decay within ±63 of the sustain, the release at 0.
+VELKOR_AVX2 void stepEnvelopes(EnvelopeLanes& e, const __m256i attackC, const __m256i decayC) {
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i full = _mm256_set1_epi32(kQ30One);
+  const __m256i snap = _mm256_set1_epi32(kDecaySnap);
+  const __m256i stepped =
+      _mm256_add_epi32(e.level, mulShift30(_mm256_sub_epi32(e.target, e.level), e.coefficient, e.coefficientOdd));
+  const __m256i released =
+      _mm256_sub_epi32(_mm256_sub_epi32(e.level, mulShift30(e.level, e.release, e.releaseOdd)), one);
+  const __m256i isRelease = _mm256_cmpeq_epi32(e.stage, _mm256_set1_epi32(kStageRelease));
+  __m256i next = _mm256_blendv_epi8(stepped, released, isRelease);
+  const __m256i attackDone = _mm256_and_si256(_mm256_cmpeq_epi32(e.stage, _mm256_set1_epi32(kStageAttack)),
+                                              _mm256_cmpgt_epi32(next, _mm256_sub_epi32(full, one)));
+  const __m256i distance = _mm256_sub_epi32(next, e.sustain);
+  const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi32(distance, snap),
+                                      _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), snap), distance));
+  const __m256i decayDone =
+      _mm256_andnot_si256(far, _mm256_cmpeq_epi32(e.stage, _mm256_set1_epi32(kStageDecay)));
+  const __m256i releaseDone = _mm256_and_si256(isRelease, _mm256_cmpgt_epi32(one, next));
+  next = _mm256_blendv_epi8(next, full, attackDone);
+  next = _mm256_blendv_epi8(next, e.sustain, decayDone);
+  e.level = _mm256_andnot_si256(releaseDone, next);
+  const __m256i done = _mm256_or_si256(_mm256_or_si256(attackDone, decayDone), releaseDone);
+  if (!_mm256_testz_si256(done, done)) {
+    // attack → decay, decay → sustain, release → finished.
+    e.stage = _mm256_add_epi32(e.stage, _mm256_and_si256(_mm256_or_si256(attackDone, decayDone), one));
+    e.stage = _mm256_andnot_si256(releaseDone, e.stage);
+    selectStage(e, attackC, decayC);
+  }
+}
+
 }  // namespace
 
 LaneGroupRenderer laneGroupRendererAvx2(int kind) { return kRenderers[kind]; }
 
+// Two registers of eight envelopes each (slot j's amplitude envelope in dword 2j, its filter
+// envelope in 2j + 1), stepped side by side so that their recurrences overlap.
 __attribute__((target("avx2"))) void runEnvelopesAvx2(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
                                                       const EnvelopeCoefficients* const* filterC, int count, int frames,
                                                       std::array<int32_t, kLaneFrames>* amp) {
-  alignas(32) int32_t level[8] = {}, stage[8] = {}, attack[8] = {}, decay[8] = {}, release[8] = {}, sustain[8] = {};
+  constexpr int kRegisters = 2;
+  constexpr int kDwords = 8 * kRegisters;
+  alignas(32) int32_t level[kDwords] = {}, stage[kDwords] = {}, attack[kDwords] = {}, decay[kDwords] = {},
+                      release[kDwords] = {}, sustain[kDwords] = {};
   for (int j = 0; j < count; ++j) {
     const Envelope* e[2] = {&slots[j]->ampEnv, &slots[j]->filterEnv};
     const EnvelopeCoefficients* c[2] = {ampC[j], filterC[j]};
@@ -202,55 +241,29 @@ __attribute__((target("avx2"))) void runEnvelopesAvx2(SampleSlot* const* slots, 
       sustain[2 * j + k] = c[k]->sustain;
     }
   }
-  EnvelopeLanes e;
-  e.level = load(level);
-  e.stage = load(stage);
-  e.sustain = load(sustain);
-  e.release = load(release);
-  e.releaseOdd = _mm256_srli_epi64(e.release, 32);
-  const __m256i attackC = load(attack);
-  const __m256i decayC = load(decay);
-  selectStage(e, attackC, decayC);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i full = _mm256_set1_epi32(kQ30One);
-  const __m256i snap = _mm256_set1_epi32(kDecaySnap);
-  const __m256i attackStage = _mm256_set1_epi32(kStageAttack);
-  const __m256i decayStage = _mm256_set1_epi32(kStageDecay);
-  const __m256i releaseStage = _mm256_set1_epi32(kStageRelease);
-  alignas(32) int32_t amplitude[kLaneFrames][8];
-  for (int n = 0; n < frames; ++n) {
-    // Attack, decay and sustain: level + ((target − level) · coefficient) >> 30.
-    const __m256i stepped = _mm256_add_epi32(
-        e.level, mulShift30(_mm256_sub_epi32(e.target, e.level), e.coefficient, e.coefficientOdd));
-    // Release: level − ((level · release) >> 30) − 1.
-    const __m256i released =
-        _mm256_sub_epi32(_mm256_sub_epi32(e.level, mulShift30(e.level, e.release, e.releaseOdd)), one);
-    const __m256i isRelease = _mm256_cmpeq_epi32(e.stage, releaseStage);
-    __m256i next = _mm256_blendv_epi8(stepped, released, isRelease);
-    // Stage ends: the attack at full level, the decay within ±63 of the sustain, the release at 0.
-    const __m256i attackDone =
-        _mm256_and_si256(_mm256_cmpeq_epi32(e.stage, attackStage), _mm256_cmpgt_epi32(next, _mm256_sub_epi32(full, one)));
-    const __m256i distance = _mm256_sub_epi32(next, e.sustain);
-    const __m256i near = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_cmpgt_epi32(distance, snap), _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), snap), distance)),
-        _mm256_set1_epi32(-1));
-    const __m256i decayDone = _mm256_and_si256(_mm256_cmpeq_epi32(e.stage, decayStage), near);
-    const __m256i releaseDone = _mm256_and_si256(isRelease, _mm256_cmpgt_epi32(one, next));
-    next = _mm256_blendv_epi8(next, full, attackDone);
-    next = _mm256_blendv_epi8(next, e.sustain, decayDone);
-    next = _mm256_andnot_si256(releaseDone, next);
-    e.level = next;
-    const __m256i done = _mm256_or_si256(_mm256_or_si256(attackDone, decayDone), releaseDone);
-    if (!_mm256_testz_si256(done, done)) {
-      // attack → decay, decay → sustain, release → finished.
-      e.stage = _mm256_add_epi32(e.stage, _mm256_and_si256(_mm256_or_si256(attackDone, decayDone), one));
-      e.stage = _mm256_andnot_si256(releaseDone, e.stage);
-      selectStage(e, attackC, decayC);
-    }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(amplitude[n]), _mm256_srai_epi32(e.level, 15));
+  EnvelopeLanes e[kRegisters];
+  __m256i attackC[kRegisters], decayC[kRegisters];
+  for (int r = 0; r < kRegisters; ++r) {
+    e[r].level = load(level + 8 * r);
+    e[r].stage = load(stage + 8 * r);
+    e[r].sustain = load(sustain + 8 * r);
+    e[r].release = load(release + 8 * r);
+    e[r].releaseOdd = _mm256_srli_epi64(e[r].release, 32);
+    attackC[r] = load(attack + 8 * r);
+    decayC[r] = load(decay + 8 * r);
+    selectStage(e[r], attackC[r], decayC[r]);
   }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(level), e.level);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(stage), e.stage);
+  alignas(32) int32_t amplitude[kLaneFrames][kDwords];
+  for (int n = 0; n < frames; ++n) {
+    stepEnvelopes(e[0], attackC[0], decayC[0]);
+    stepEnvelopes(e[1], attackC[1], decayC[1]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(amplitude[n]), _mm256_srai_epi32(e[0].level, 15));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(amplitude[n] + 8), _mm256_srai_epi32(e[1].level, 15));
+  }
+  for (int r = 0; r < kRegisters; ++r) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(level + 8 * r), e[r].level);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(stage + 8 * r), e[r].stage);
+  }
   for (int j = 0; j < count; ++j) {
     slots[j]->ampEnv = {level[2 * j], stage[2 * j]};
     slots[j]->filterEnv = {level[2 * j + 1], stage[2 * j + 1]};

@@ -68,10 +68,12 @@ bool SampleSlotGroup::add(SampleSlot& slot, const EnvelopeCoefficients& ampC, co
 }
 
 void SampleSlotGroup::render(int32_t* busL, int32_t* busR, VoiceRenderPath path) {
-  const auto envelopes = path == VoiceRenderPath::kGroupedAvx2 ? runEnvelopesAvx2 : runEnvelopes;
-  for (int i = 0; i < slotCount_; i += kLanesPerGroup) {
-    envelopes(&slots_[i], &ampCoefficients_[i], &filterCoefficients_[i], std::min(kLanesPerGroup, slotCount_ - i),
-              frames_, &amp_[i]);
+  const bool avx2 = path == VoiceRenderPath::kGroupedAvx2;
+  const auto envelopes = avx2 ? runEnvelopesAvx2 : runEnvelopes;
+  const int perCall = avx2 ? kAvx2EnvelopeSlots : kLanesPerGroup;
+  for (int i = 0; i < slotCount_; i += perCall) {
+    envelopes(&slots_[i], &ampCoefficients_[i], &filterCoefficients_[i], std::min(perCall, slotCount_ - i), frames_,
+              &amp_[i]);
   }
   int count[kLaneFilterKinds] = {};
   for (int i = 0; i < laneCount_; ++i) ++count[kinds_[i]];

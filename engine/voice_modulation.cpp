@@ -2,6 +2,7 @@
 // layer filter coefficients, handed to its active slots; per tick of samples: the slots'
 // rendering and the voice's end. Per block: the envelope coefficients of every layer.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/modulation.h"
@@ -140,12 +141,22 @@ void QzEngine::renderVoice(int v, int32_t* busL, int32_t* busR, int frames) {
   if (!anySlotActive(voice)) voice.active = false;
 }
 
-void QzEngine::renderVoicesGrouped(int32_t* busL, int32_t* busR, int frames, int voiceCount, VoiceRenderPath path) {
+int QzEngine::updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int frames, int voiceCount,
+                                           VoiceRenderPath path) {
+  // Rendering never reads another voice or the generator, so all voices can be updated (in the
+  // same order) before any of them renders. One pass over the pool finds them: the voices are
+  // far apart in memory.
+  std::array<int16_t, kVoiceCount> active;
+  int activeCount = 0;
+  for (int v = 0; v < voiceCount; ++v) {
+    if (!voices[v].active) continue;
+    active[static_cast<size_t>(activeCount++)] = static_cast<int16_t>(v);
+    updateVoice(v);
+  }
   SampleSlotGroup& group = *sampleGroup_;
   group.begin(frames);
-  for (int v = 0; v < voiceCount; ++v) {
-    Voice& voice = voices[v];
-    if (!voice.active) continue;
+  for (int i = 0; i < activeCount; ++i) {
+    Voice& voice = voices[active[static_cast<size_t>(i)]];
     for (int layer = 0; layer < kLayerCount; ++layer) {
       SampleSlot& sampleSlot = voice.sampleSlots[layer];
       const LayerEnvelopeCoefficients& env = play.envelopes[layer];
@@ -157,9 +168,11 @@ void QzEngine::renderVoicesGrouped(int32_t* busL, int32_t* busR, int frames, int
   }
   group.render(busL, busR, path);
   // The voice ends at the end of the tick in which its last slot ended.
-  for (int v = 0; v < voiceCount; ++v) {
-    if (voices[v].active && !anySlotActive(voices[v])) voices[v].active = false;
+  for (int i = 0; i < activeCount; ++i) {
+    Voice& voice = voices[active[static_cast<size_t>(i)]];
+    if (!anySlotActive(voice)) voice.active = false;
   }
+  return activeCount;
 }
 
 }  // namespace velkor

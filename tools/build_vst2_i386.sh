@@ -4,7 +4,8 @@
 # the 64-bit release build (the container is the same bytes on both; VELKOR_ROM_FILE names
 # another), which is built first when missing. Needs, as root once:
 #   dpkg --add-architecture i386 && apt-get update &&
-#   apt-get install gcc-multilib g++-multilib libfreetype-dev:i386 libx11-dev:i386 libxext-dev:i386
+#   apt-get install gcc-multilib g++-multilib libfreetype-dev:i386 libx11-dev:i386 libxext-dev:i386 \
+#     libsoxr-dev:i386   (the last only so that the ROM tools configure; they are not built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELKOR_JOBS:-$(nproc)}
