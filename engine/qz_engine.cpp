@@ -257,9 +257,13 @@ QzEngine::ProgramSlot* QzEngine::newSlot() {
   return slot;
 }
 
+// Sized from the library's longest ready-made strings at the time the slot is made; a slot made
+// before a rebuild that adds a longer one refuses that program (copyReadyRecord) until the UI
+// thread has made newer slots.
 void QzEngine::reserveReadyCapacity(ProgramRecord& record) {
-  record.name.reserve(kReadyNameCapacity);
-  for (std::string& path : record.wavPaths) path.reserve(kReadyPathCapacity);
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  record.name.reserve(library.readyNameCapacity());
+  for (std::string& path : record.wavPaths) path.reserve(library.readyPathCapacity());
 }
 
 void QzEngine::replaceProgram(const ProgramRecord& record) {
@@ -442,7 +446,14 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
         renderVoice(v, busL + pos, busR + pos, d);
       }
     } else {
-      rendered = updateAndRenderVoicesGrouped(busL + pos, busR + pos, d, voiceCount, path);
+      // Rendering never reads another voice or the generator, so all voices can be updated
+      // (in the same order) before any of them renders.
+      for (int v = 0; v < voiceCount; ++v) {
+        if (!voices[v].active) continue;
+        ++rendered;
+        updateVoice(v);
+      }
+      renderVoicesGrouped(busL + pos, busR + pos, d, voiceCount, path);
     }
     pos = end;
   }

@@ -125,9 +125,17 @@ void ProgramLibrary::rebuildLocked() {
     user->records.push_back(std::move(record));
   }
   const int total = static_cast<int>(factory.entries.size() + user->entries.size());
+  size_t longestName = 0;
+  size_t longestPath = 0;
+  for (const ProgramRecord& record : user->records) {
+    longestName = std::max(longestName, record.name.size());
+    for (const std::string& path : record.wavPaths) longestPath = std::max(longestPath, path.size());
+  }
 
   UserPrograms* old = user_.exchange(user.release(), std::memory_order_seq_cst);
   count_.store(total, std::memory_order_release);
+  longestName_.store(longestName, std::memory_order_release);
+  longestPath_.store(longestPath, std::memory_order_release);
   // A reader that started before the exchange may still hold old; later ones see the new list.
   while (readers_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   delete old;
@@ -142,6 +150,10 @@ const ProgramRecord* ProgramLibrary::readyRecord(const UserPrograms& user, int i
     return &user.records[i - factory.records.size()];
   }
   return nullptr;
+}
+
+size_t ProgramLibrary::readyNameCapacity() const {
+  return std::max(kReadyNameCapacity, longestName_.load(std::memory_order_acquire));
 }
 
 ProgramEntry ProgramLibrary::entry(int index) const {

@@ -29,10 +29,10 @@ struct ProgramEntry {
   int32_t layerCount = 1;     // layers switched on, at least 1
 };
 
-// A record whose name and WAV paths have at least these capacities can receive any ready-made
-// record by copyReadyRecord without allocating (longer strings are refused there).
+// A record whose name has at least this capacity, and whose WAV paths have at least
+// readyPathCapacity(), can receive any ready-made record by copyReadyRecord without allocating
+// (longer strings are refused there).
 inline constexpr size_t kReadyNameCapacity = 256;
-inline constexpr size_t kReadyPathCapacity = 4096;  // PATH_MAX
 
 class ProgramLibrary {
  public:
@@ -66,6 +66,10 @@ class ProgramLibrary {
   // into out. No allocation as long as out's strings have the ready capacities above. False,
   // out unchanged, for an index outside the list or a string longer than out can hold.
   bool copyReadyRecord(int index, ProgramRecord& out) const;
+  // Any thread: the longest name and WAV path among the ready-made records of the last rebuild
+  // (factory programs have no WAV paths, so this is usually 0 for paths).
+  size_t readyNameCapacity() const;
+  size_t readyPathCapacity() const { return longestPath_.load(std::memory_order_acquire); }
 
   // UI or state thread: writes program to programsFolder()/sanitizeFileName(name) + ".qzp"
   // (overwriting a file of that name), then rebuilds. False when the write failed; the old
@@ -87,6 +91,8 @@ class ProgramLibrary {
   std::mutex rebuildMutex_;  // one rebuild or save at a time; never taken by a reader
   std::atomic<UserPrograms*> user_{nullptr};
   std::atomic<int> count_{0};
+  std::atomic<size_t> longestName_{0};
+  std::atomic<size_t> longestPath_{0};
   mutable std::atomic<int> readers_{0};
 };
 

@@ -53,8 +53,8 @@ TEST(ProgramLibrary, ReadyRecordsEqualLoadedPrograms) {
   library.rebuild();
   ASSERT_EQ(library.count(), kFactory + 2);
   ProgramRecord ready;
-  ready.name.reserve(kReadyNameCapacity);
-  for (std::string& path : ready.wavPaths) path.reserve(kReadyPathCapacity);
+  ready.name.reserve(library.readyNameCapacity());
+  for (std::string& path : ready.wavPaths) path.reserve(library.readyPathCapacity());
   for (int i = 0; i < library.count(); ++i) {
     ProgramRecord loaded;
     ASSERT_TRUE(library.loadProgramRow(i, loaded));

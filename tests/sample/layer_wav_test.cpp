@@ -31,6 +31,9 @@ class LayerWav : public testing::Test {
                                          test::chunk("data", test::pcm16(test::sineSamples(88200, 100.0, 16000.0)))}));
     plainFile_ = (dir_ / "plain.wav").string();
     test::writeFile(plainFile_, test::monoWav16(test::sineSamples(1000, 100.0, 16000.0)));
+    ProgramRecord init;  // from "Init", not from library program 0
+    initProgram(init);
+    engine_.replaceProgram(init);
     engine_.callbacks.onParamEdit = [this](int row, float) { edited_.push_back(row); };
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

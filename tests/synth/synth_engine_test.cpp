@@ -19,6 +19,9 @@ struct SynthEngine {
     engineOptions().oversample = oversample;
     engine.updateSampleRate(rate);
     engineOptions().oversample = 2;
+    ProgramRecord init;  // from "Init", not from library program 0
+    initProgram(init);
+    engine.replaceProgram(init);
     set(layerRow(0, kLayerSrc), 2);
     set(kRowDrift, 0);  // no random detune: the pitch is measured
   }
