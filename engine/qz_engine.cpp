@@ -446,14 +446,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
         renderVoice(v, busL + pos, busR + pos, d);
       }
     } else {
-      // Rendering never reads another voice or the generator, so all voices can be updated
-      // (in the same order) before any of them renders.
-      for (int v = 0; v < voiceCount; ++v) {
-        if (!voices[v].active) continue;
-        ++rendered;
-        updateVoice(v);
-      }
-      renderVoicesGrouped(busL + pos, busR + pos, d, voiceCount, path);
+      rendered = updateAndRenderVoicesGrouped(busL + pos, busR + pos, d, voiceCount, path);
     }
     pos = end;
   }
