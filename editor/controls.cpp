@@ -151,8 +151,9 @@ void EditorUI::drawKnob(Canvas& c, float x, float y, int row, bool active, std::
   const float g = v * kArcSweep + kArcStart;
   const Color arc = active ? kColorAccent : 0x788C8E92;
   if (info.min < 0) {
-    // Bipolar rows grow from 12 o'clock; at the centre no arc is left.
-    c.strokeArc(cx, cy, 15.5f, 2.6f, std::min(0.0f, g), std::max(0.0f, g), arc);
+    // Bipolar rows grow from 12 o'clock. At the centre the range is empty: drawing it would
+    // still ink a column of pixels whose centres lie exactly at 12 o'clock.
+    if (g != 0.0f) c.strokeArc(cx, cy, 15.5f, 2.6f, std::min(0.0f, g), std::max(0.0f, g), arc);
   } else if (v > 0.002f) {
     c.strokeArc(cx, cy, 15.5f, 2.6f, kArcStart, g, arc);
   }

@@ -145,10 +145,13 @@ TEST_F(Controls, KnobArcStartsAtZeroForBipolarRowsAndHidesAtTheMinimum) {
   };
   for (const Case& k : cases) {
     engine.setParamNormalized(row(k.key), k.normalized);
-    Canvas c;
-    c.resize(60, 60, 1.0f);
-    ui.drawKnob(c, 5, 2, row(k.key), true, "");
-    EXPECT_EQ(accentPixels(c) > 0, k.arc) << k.key << " at " << k.normalized;
+    // At 1.25 the knob's centre (7 + 23) · 1.25 = 37.5 lies on a pixel centre's column.
+    for (float scale : {1.0f, 1.25f}) {
+      Canvas c;
+      c.resize(60, 60, scale);
+      ui.drawKnob(c, 7, 2, row(k.key), true, "");
+      EXPECT_EQ(accentPixels(c) > 0, k.arc) << k.key << " at " << k.normalized << ", scale " << scale;
+    }
   }
 }
 
