@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libsoxr-dev libpng-dev libfreetype-dev libx11-dev libxext-dev libxtst-dev xvfb
-  fluid-soundfont-gm libebur128-dev fonts-dejavu-core fonts-dejavu-extra
+  fluid-soundfont-gm fluidsynth libebur128-dev fonts-dejavu-core fonts-dejavu-extra
 )
 missing=()
 for p in "${packages[@]}"; do
