@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "engine/qz_engine.h"
+#include "library/state_chunk.h"
 #include "plugin/event_list.h"
 
 namespace velkor {
 
 // Chunks above this size are refused on load (a real chunk is about 20 KB); shells reading a
 // host stream stop after kMaxStateBytes + 1 bytes.
-constexpr size_t kMaxStateBytes = 4u << 20;
+constexpr size_t kMaxStateBytes = kStateChunkLimit;
 
 class PluginInstance {
  public:
@@ -36,8 +37,10 @@ class PluginInstance {
   // engine, so that a note-off in an empty block is never lost.
   void render(float* outL, float* outR, int frames, double tempo);
 
-  // Host state, UI thread: the state text, and loading one (texts over kMaxStateBytes and texts
-  // without an accepted header change nothing).
+  // Host state, on the thread the host saves and restores on (not the audio thread): the
+  // state text, and loading one (texts over kMaxStateBytes and texts without an accepted header
+  // change nothing). Loading cuts all notes and makes the chunk's program current from the
+  // next block.
   std::string saveState() const;
   void loadState(std::string_view text);
 

@@ -147,16 +147,10 @@ tresult QzVst3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInf
 
 tresult QzVst3::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
 
-tresult QzVst3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+tresult QzVst3::activateBus(MediaType type, BusDirection dir, int32 index, TBool) {
+  // Both buses may be switched; the instrument renders alike either way.
   if (!initialized_) return kInvalidArgument;
-  if (isAudioOut(type, dir, index)) {
-    outputBusActive_ = state != 0;
-  } else if (isEventIn(type, dir, index)) {
-    eventBusActive_ = state != 0;
-  } else {
-    return kInvalidArgument;
-  }
-  return kResultOk;
+  return isAudioOut(type, dir, index) || isEventIn(type, dir, index) ? kResultOk : kInvalidArgument;
 }
 
 tresult QzVst3::setActive(TBool state) {
@@ -227,10 +221,7 @@ tresult QzVst3::setupProcessing(ProcessSetup& setup) {
   return kResultOk;
 }
 
-tresult QzVst3::setProcessing(TBool state) {
-  processing_.store(state != 0, std::memory_order_relaxed);
-  return kResultOk;
-}
+tresult QzVst3::setProcessing(TBool) { return kResultOk; }  // nothing to start or stop
 
 uint32 QzVst3::getTailSamples() { return 0; }
 

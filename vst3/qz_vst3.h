@@ -164,9 +164,6 @@ class QzVst3 final : public ComponentStateEntries,
   std::array<double, kParamCount> rowDefaults_{};  // the rows' values at initialize
   std::array<std::atomic<double>, kMappingParams> mappingValues_{};
   vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 1024, 44100.0};
-  bool outputBusActive_ = true;
-  bool eventBusActive_ = true;
-  std::atomic<bool> processing_{false};
   vst3::UnitID selectedUnit_ = vst3::kRootUnitId;
 };
 

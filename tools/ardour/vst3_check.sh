@@ -15,14 +15,21 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/scripts" "$work/export"
 cp -r "$bundle" "$HOME/.vst3/"
-cp "$here/test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/velkor_test_notes.lua"
+cp "$here/velkor_test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 export VELKOR_SESSION_DIR=$work/session VELKOR_EXPORT_DIR=$work/export VELKOR_PARAM=0 VELKOR_VALUE=0.3125
+# Ardour 7.3's session tool sometimes aborts in its own teardown after quit() ("double free or
+# corruption"), with Ardour's own ACE Reasonable Synth as well; what counts is what it wrote.
+lua() {
+  local status=0
+  ardour7-lua "$@" 2>&1 | quiet || status=$?
+  [ "$status" -eq 0 ] || echo "(ardour7-lua exited with status $status at shutdown; results are checked below)"
+}
 quiet() { grep -v -e 'midnam' -e '^\^' -e '^$' -e 'encoder is not available' -e 'Ignored automation data for non-automatable' || true; }
 
 echo "== scan"
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Velkor.vst3" 2>&1 | quiet
 echo "== play, export, change parameter $VELKOR_PARAM to $VELKOR_VALUE, save"
-ardour7-lua "$here/play_and_save.lua" 2>&1 | quiet
+lua "$here/play_and_save.lua"
 python3 - "$work/export/velkor-notes.wav" <<'PY'
 import array, sys, wave
 w = wave.open(sys.argv[1])
@@ -49,5 +56,5 @@ else:
     print("no Velkor state chunk found in the session file")
 PY
 echo "== reopen"
-ardour7-lua "$here/reopen.lua" 2>&1 | quiet | tee "$work/reopen.log"
+lua "$here/reopen.lua" | tee "$work/reopen.log"
 grep -q "reopened parameter $VELKOR_PARAM = $VELKOR_VALUE" "$work/reopen.log" && echo "PASS: parameter came back"

@@ -1,0 +1,190 @@
+// The VST3 module's costs as a host meets them: an instance made ready (created, initialized,
+// set up and activated) first in a fresh process and later beside a live one, one 512-frame
+// block at 48 kHz with 16 voices sounding, and the state saved and restored through streams.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdlib>
+#include <memory>
+
+#include "tests/vst3/vst3_host.h"
+#include "vst3/class_info.h"
+#include "vst3/qz_vst3.h"
+
+namespace vst3test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* ptr(const Uid& uid) { return reinterpret_cast<const char*>(uid.bytes); }
+
+void useTemporaryHome() {
+  static const std::string home = [] {
+    char pattern[] = "/tmp/velkor-vst3-bench-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return std::string(dir != nullptr ? dir : "/tmp");
+  }();
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Creates, initializes, sets up and activates one instance; returns its component.
+IComponent* readyInstance(IPluginFactory* factory, FUnknown* host) {
+  void* obj = nullptr;
+  if (factory->createInstance(ptr(velkor::kQzVst3ClassId), ptr(iid::IComponent), &obj) != kResultOk) {
+    std::abort();
+  }
+  auto* component = static_cast<IComponent*>(obj);
+  component->initialize(host);
+  component->queryInterface(ptr(iid::IAudioProcessor), &obj);
+  auto* processor = static_cast<IAudioProcessor*>(obj);
+  ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+  processor->setupProcessing(setup);
+  component->setActive(1);
+  processor->setProcessing(1);
+  processor->release();
+  return component;
+}
+
+void dispose(IComponent* component) {
+  component->setActive(0);
+  component->terminate();
+  component->release();
+}
+
+// Each iteration is a fresh process: load the bundle, then time the first instance's way to
+// ready, which builds the shared core (tables, sound ROM, wavetables, library, options).
+void BM_FirstInstanceReady(benchmark::State& state) {
+  useTemporaryHome();
+  double loadSeconds = 0.0;
+  double cpuSeconds = 0.0;
+  for (auto _ : state) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+      const auto t0 = Clock::now();
+      LoadedModule module(VELKOR_VST3_BUNDLE_PATH);
+      const auto t1 = Clock::now();
+      const double cpu1 = processCpuSeconds();
+      HostApplication host;
+      IComponent* component = readyInstance(module.factory, &host);
+      const auto t2 = Clock::now();
+      const double times[3] = {std::chrono::duration<double>(t1 - t0).count(),
+                               std::chrono::duration<double>(t2 - t1).count(),
+                               processCpuSeconds() - cpu1};
+      if (write(pipeFds[1], times, sizeof times) != sizeof times) _exit(1);
+      dispose(component);
+      _exit(0);
+    }
+    double times[3] = {0, 0, 0};
+    if (read(pipeFds[0], times, sizeof times) != sizeof times) std::abort();
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    waitpid(child, nullptr, 0);
+    state.SetIterationTime(times[1]);
+    loadSeconds += times[0];
+    cpuSeconds += times[2];
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["dlopen_ms"] = 1000.0 * loadSeconds / n;
+  state.counters["ready_cpu_ms"] = 1000.0 * cpuSeconds / n;
+}
+BENCHMARK(BM_FirstInstanceReady)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+void BM_LaterInstanceReady(benchmark::State& state) {
+  useTemporaryHome();
+  LoadedModule module(VELKOR_VST3_BUNDLE_PATH);
+  HostApplication host;
+  IComponent* first = readyInstance(module.factory, &host);
+  for (auto _ : state) {
+    IComponent* later = readyInstance(module.factory, &host);
+    state.PauseTiming();
+    dispose(later);
+    state.ResumeTiming();
+  }
+  dispose(first);
+}
+BENCHMARK(BM_LaterInstanceReady)->Unit(benchmark::kMillisecond);
+
+// One instance in-process, with the engine visible for the voice count.
+struct Instance {
+  Instance() {
+    useTemporaryHome();
+    plugin = new velkor::QzVst3();
+    static_cast<IComponent*>(plugin)->initialize(&host);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    plugin->setupProcessing(setup);
+    plugin->setActive(1);
+    plugin->setProcessing(1);
+  }
+  ~Instance() {
+    plugin->setActive(0);
+    static_cast<IComponent*>(plugin)->terminate();
+    static_cast<IComponent*>(plugin)->release();
+  }
+  HostApplication host;
+  velkor::QzVst3* plugin = nullptr;
+};
+
+void BM_Block512With16Voices(benchmark::State& state) {
+  Instance instance;
+  velkor::QzEngine& engine = instance.plugin->instance().engine();
+  ProcessBlock block(512);
+  ProcessBlock notes(512);
+  for (int16 k = 0; k < 16; ++k) notes.events.noteOn(k * 8, 0, static_cast<int16>(48 + 2 * k), 0.8f);
+  double voiceSum = 0.0;
+  for (auto _ : state) {
+    // Once a voice has ended, all are cut and struck again: blocks render 16 voices.
+    const bool strike = engine.activeVoices.load() < 16;
+    if (strike) {
+      state.PauseTiming();
+      engine.allNotesOff(true);
+      state.ResumeTiming();
+    }
+    instance.plugin->process(strike ? notes.data : block.data);
+    voiceSum += engine.activeVoices.load();
+    benchmark::DoNotOptimize(block.left.data());
+  }
+  state.counters["voices"] = voiceSum / static_cast<double>(state.iterations());
+  state.counters["oversampling"] = engine.osFactor;
+  state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_Block512With16Voices)->Unit(benchmark::kMicrosecond);
+
+void BM_StateSave(benchmark::State& state) {
+  Instance instance;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    MemoryStream stream;
+    static_cast<IComponent*>(instance.plugin)->getState(&stream);
+    bytes = stream.data.size();
+    benchmark::DoNotOptimize(stream.data.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StateSave)->Unit(benchmark::kMicrosecond);
+
+void BM_StateRestore(benchmark::State& state) {
+  Instance instance;
+  MemoryStream saved;
+  static_cast<IComponent*>(instance.plugin)->getState(&saved);
+  for (auto _ : state) {
+    saved.position = 0;
+    static_cast<IComponent*>(instance.plugin)->setState(&saved);
+  }
+  state.counters["bytes"] = static_cast<double>(saved.data.size());
+}
+BENCHMARK(BM_StateRestore)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vst3test
