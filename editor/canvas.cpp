@@ -38,16 +38,16 @@ inline void blendInto(Color& dst, Color color, int32_t a) {
   dst = a > 254 ? (color | 0xFF000000u) : blendColor(dst, color, static_cast<uint32_t>(a));
 }
 
-int32_t floorInt(float v) { return static_cast<int32_t>(std::floor(v)); }
-int32_t ceilInt(float v) { return static_cast<int32_t>(std::ceil(v)); }
-
-
 // Columns j with |j + 0.5 − centre| ≤ half, cut to cols; empty (lo > hi) when half < 0.
 Span centredSpan(float centre, float half, Span cols) {
   if (!(half >= 0)) return Span{cols.hi + 1, cols.hi};
   return Span{std::max(cols.lo, static_cast<int32_t>(std::ceil(centre - half - 0.5f))),
               std::min(cols.hi, static_cast<int32_t>(std::floor(centre + half - 0.5f)))};
 }
+
+int32_t floorInt(float v) { return static_cast<int32_t>(std::floor(v)); }
+int32_t ceilInt(float v) { return static_cast<int32_t>(std::ceil(v)); }
+
 
 }  // namespace
 
@@ -160,9 +160,9 @@ void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, 
   const int32_t grow = kStroke ? 1 : 0;
   const Span rows = clipSpan(floorInt(Y0) - grow, ceilInt(Y0 + H) - 1 + grow, c.clip.y0, c.clip.y1);
   const Span cols = clipSpan(floorInt(X0) - grow, ceilInt(X0 + W) - 1 + grow, c.clip.x0, c.clip.x1);
-  // Inside qx, qy ≤ m the distance is max(qx, qy) − r ≤ m − r: below −0.5 (fill: coverage 1)
-  // or below −0.5 − T (outline: coverage 0).
-  const float m = std::min(0.0f, kStroke ? r - 0.5f - T : r - 0.5f) - 1.0f;
+  // Pixels whose distance is at most −k: coverage 1 for a fill (k = 1.5), 0 for an outline
+  // (k = 1.5 + T); a pixel to spare so that rounding cannot matter.
+  const float k = kStroke ? 1.5f + T : 1.5f;
   const bool gradient = topColor != bottomColor;
   Color color = topColor;
   for (int32_t i = rows.lo; i <= rows.hi; ++i) {
@@ -179,12 +179,13 @@ void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, 
                                 : std::clamp(0.5f - d, 0.0f, 1.0f);
       if (cov > 0) blendInto(line[j], color, static_cast<int32_t>(cov * alpha + 0.5f));
     };
-    // Interior columns: |j + 0.5 − cx| ≤ hx + m.
+    // Such pixels of this row: beside the straight part, qx ≤ r − k; in a corner row, within
+    // r − k of the corner's centre.
     int32_t in0 = cols.hi + 1, in1 = cols.hi;
-    if (qy <= m && hx + m >= 0) {
-      in0 = std::max(cols.lo, ceilInt(cx - hx - m - 0.5f));
-      in1 = std::min(cols.hi, floorInt(cx + hx + m - 0.5f));
-      if (in0 > in1) in0 = cols.hi + 1, in1 = cols.hi;
+    if (qy <= r - k) {
+      const float qxMax = qy <= 0 ? r - k : std::sqrt((r - k) * (r - k) - qy * qy);
+      const Span in = centredSpan(cx, hx + qxMax, cols);
+      if (in.lo <= in.hi) in0 = in.lo, in1 = in.hi;
     }
     for (int32_t j = cols.lo; j < in0; ++j) edgePixel(j);
     if (!kStroke && in0 <= in1) {
