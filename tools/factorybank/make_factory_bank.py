@@ -21,8 +21,11 @@ import recipes  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(HERE))
 LEVELS = os.path.join(HERE, "levels.tsv")
 OUTPUT = os.path.join(ROOT, "library", "factory_bank.cpp")
-# Every program is levelled to this integrated loudness (LUFS) over the audit phrase.
+# Every program is levelled to its category's integrated loudness (LUFS) over the audit phrase:
+# pianos sit lower (the wide dynamic range of "Royal Concert", whose text is fixed), drum kits
+# higher.
 TARGET_LUFS = -23.0
+CATEGORY_TARGET_LUFS = {"Piano": -29.5, "Percussion": -17.0}
 
 
 def read_levels():
@@ -102,8 +105,10 @@ def main(argv):
         for i, fields in enumerate(measured):
             name = programs[i].name if by_position else fields[0]
             lufs = float(fields[1])
+            target = CATEGORY_TARGET_LUFS.get(CATEGORIES[programs[i].category] if by_position else "",
+                                              TARGET_LUFS)
             if math.isfinite(lufs):
-                trims[name] = round(trims.get(name, 0.0) + (TARGET_LUFS - lufs), 2)
+                trims[name] = round(trims.get(name, 0.0) + (target - lufs), 2)
         write_levels(trims)
     elif len(argv) != 1:
         sys.stderr.write(__doc__)

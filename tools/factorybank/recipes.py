@@ -52,11 +52,11 @@ KM = {
 # Fine tuning (cents) that brings a ROM keymap's C4 onto 261.63 Hz, measured with
 # `velkor-bank keymaps`; every ROM layer gets its keymap's correction.
 KEYMAP_TUNING = {
-    0: 3.2, 5: -8.6, 9: 3.6, 10: 6.2, 17: 5.0, 20: 2.8, 22: -2.8, 25: -21.8, 27: -21.8, 33: 3.2,
-    38: 9.4, 42: 4.2, 44: -27.6, 49: -44.0, 63: 3.2, 65: -3.8, 66: -9.0, 71: -11.6, 72: -3.2,
-    74: 10.4, 75: -4.4, 78: 39.4, 80: -13.2, 81: 4.2, 83: 8.8, 87: 19.4, 88: -7.2, 89: 8.4,
-    90: 6.6, 91: -5.0, 92: 19.4, 93: 15.0, 94: 19.4, 97: 2.8, 110: -3.4, 112: 4.0, 113: -3.0,
-    118: 2.8, 120: -32.0, 121: -26.8,
+    0: 3.6, 5: -5.0, 8: -10.0, 9: 5.3, 10: 11.0, 14: -5.1, 16: -5.1, 17: 5.8, 18: -3.1, 19: 5.3,
+    20: 2.6, 22: -2.8, 23: 3.6, 24: 8.6, 25: -24.8, 27: -24.8, 38: 8.9, 41: -3.6, 42: 12.6,
+    44: -28.2, 49: -26.2, 57: -3.1, 60: -4.0, 63: 4.4, 64: 2.8, 65: -6.8, 70: -5.0, 71: -2.8,
+    73: 5.0, 74: 4.2, 75: -4.4, 78: -11.0, 80: -5.9, 81: 7.5, 88: -6.5, 90: 4.6, 91: -6.2,
+    93: -5.9, 97: 2.6, 108: 2.7, 118: 3.1, 120: -31.6, 121: -26.9,
 }
 
 
@@ -785,7 +785,7 @@ PAD = Design(
         core("Digital Pad", lambda r: wave_pad(r, "digital1", "glass")),
         core("Hollow Pad", lambda r: wave_pad(r, "hollow", "softsaw")),
         core("Poly Pad", lambda r: rom_pad("polysynth", r, 0.8, 0.4)),
-        core("Super Pad", lambda r: anchored(syn(ANALOG, o1w=SUPERSAW, o2w=SAW, o2d=r.near(10.0), uni=3,
+        core("Super Pad", lambda r: anchored(syn(ANALOG, o1w=SAW, o2w=SAW, o2d=r.near(10.0), uni=3,
                                         udet=r.near(0.3), ft=LP24, cut=r.near(2800), fenv=6,
                                         aa=r.near(0.7), ad=3, **{"as": 1.0}, ar=r.near(1.6),
                                         fa=1.0, fd=3, fs=0.5, _lev=0.8))),
@@ -816,10 +816,11 @@ PAD = Design(
 
 # Synth ------------------------------------------------------------------------------------------
 def anchored(layer):
-    """A detuned stack keeps its pitch centre: a sub oscillator an octave down, the second
-    oscillator close to unison and a moderate unison detune."""
+    """A detuned saw stack keeps its pitch centre: three unison copies (one in the centre), a
+    sub oscillator an octave down, the second oscillator close to unison and a moderate unison
+    detune."""
     layer["s"].update({"sub": 0.35, "o2d": min(layer["s"].get("o2d", 7.0), 4.0),
-                       "udet": min(layer["s"].get("udet", 0.25), 0.15)})
+                       "uni": 3, "udet": min(layer["s"].get("udet", 0.25), 0.15)})
     return layer
 
 
@@ -838,7 +839,7 @@ SYNTH = Design(
         core("PWM Strings", lambda r: syn(ANALOG, o1w=PULSE, o1pw=0.35, o2w=PULSE, o2d=r.near(9.0),
                                           ft=LP12, cut=r.near(4000), aa=r.near(0.15), ad=2,
                                           **{"as": 1.0}, ar=0.6, _lev=0.8)),
-        core("Super Saw", lambda r: anchored(poly_synth(r, SUPERSAW, 5000, 12, 1.0, 0.8, 0.4, 3))),
+        core("Super Saw", lambda r: anchored(poly_synth(r, SAW, 5000, 12, 1.0, 0.8, 0.4, 3))),
         core("Brass Synth", lambda r: synth_brass(r)),
         core("Wave Synth", lambda r: syn(WAVE, wa=WT["digital2"], wb=WT["resosweep"], morph=0.1,
                                          menv=0.6, ft=LP24, cut=r.near(5000), aa=0.003, ad=1.5,
@@ -848,7 +849,7 @@ SYNTH = Design(
                                        ft=LP12, cut=8000, aa=0.003, ad=1.5, **{"as": 0.5},
                                        ar=0.4, fd=0.8, fs=0.2, _lev=0.8)),
         core("Pluck Synth", lambda r: poly_synth(r, SQUARE, 900, 40, 0.2, 0.0, 0.3)),
-        core("Hoover", lambda r: anchored(poly_synth(r, SUPERSAW, 3000, 8, 1.0, 0.9, 0.3, 4))),
+        core("Hoover", lambda r: anchored(poly_synth(r, SAW, 3000, 8, 1.0, 0.9, 0.3, 4))),
         core("Polysynth", lambda r: romlayer("polysynth", r, **sustain_env(r, 0.01, 0.4))),
         core("Reso Synth", lambda r: poly_synth(r, SAW, 800, 30, 0.4, 0.3, 0.3, 1, 0.55)),
     ],
@@ -891,7 +892,7 @@ LEAD = Design(
         core("Square Lead", lambda r: mono_lead(r, SQUARE, SQUARE)),
         core("Sync Lead", lambda r: mono_lead(r, SAW, SAW, 5000, 1, 12, 3)),
         core("Fifth Lead", lambda r: mono_lead(r, SAW, SAW, 3000, 1, 7, 0)),
-        core("Super Lead", lambda r: anchored(mono_lead(r, SUPERSAW, SAW, 4500, 3))),
+        core("Super Lead", lambda r: anchored(mono_lead(r, SAW, SAW, 4500, 3))),
         core("Sine Lead", lambda r: mono_lead(r, SINE, TRIANGLE, 6000)),
         core("Calliope", lambda r: romlayer("calliope", r, **sustain_env(r, 0.02, 0.2))),
         core("Chiff Lead", lambda r: romlayer("chiff", r, **sustain_env(r, 0.01, 0.2))),
