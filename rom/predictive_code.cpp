@@ -179,6 +179,12 @@ void decodeBank(BitCursor& bits, int16_t* out, size_t count) {
 
 }  // namespace
 
+// Built twice, the whole decoder inlined into each: for any x86-64, and for processors with
+// BMI2 and LZCNT (the bit counts and variable shifts of every sample in one instruction each),
+// chosen when the module loads. Both decode alike: the code is integer throughout.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("default", "arch=haswell"), flatten))
+#endif
 void decodePredictive(const uint8_t* code, size_t codeLength, bool sixteenBit, int16_t* out,
                       size_t count) {
   BitCursor bits{code, 0, uint64_t{codeLength} * 8, 0, codeLength >= 8};
