@@ -1,7 +1,9 @@
-// velkor-snapshot [--scale S] [--tab T] [--program P] OUT.png: draws the editor headless and
-// writes it as a PNG, for reviewing editor changes by looking at them. With --tab or --program
-// it is the whole editor as a window shows it: tab T (0 layers, 1 synth layer, 2 mod & vector,
-// 3 effects) with library program P (an index from 0, or a name) loaded. Without them it is the
+// velkor-snapshot [--scale S] [--tab T] [--program P] [--overlay O] [--search TEXT] [--filter N]
+// OUT.png: draws the editor headless and writes it as a PNG, for reviewing editor changes by
+// looking at them. With --tab, --program or --overlay it is the whole editor as a window shows
+// it: tab T (0 layers, 1 synth layer, 2 mod & vector, 3 effects) with library program P (an
+// index from 0, or a name) loaded, and overlay O (browser, options, about or entry) open; the
+// browser shows search TEXT and filter N as typed and clicked. Without them it is the
 // control sheet, and below the sheet a strip with the text faces drawn with the other atlas
 // resolution (2× atlases below scale 1.4, else 1×), so that one picture shows both.
 #include <algorithm>
@@ -16,15 +18,18 @@
 #include "cli/png_file.h"
 #include "editor/text.h"
 #include "engine/qz_engine.h"
+#include "library/browser_rows.h"
 #include "library/program_library.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: velkor-snapshot [--scale S] [--tab 0|1|2|3] [--program INDEX|NAME] OUT.png\n"
-               "  S from 0.5 to 3 (default 1); INDEX counts library programs from 0.\n"
-               "  With --tab or --program the whole editor is drawn, else the control sheet.\n");
+               "usage: velkor-snapshot [--scale S] [--tab 0|1|2|3] [--program INDEX|NAME]\n"
+               "         [--overlay browser|options|about|entry] [--search TEXT] [--filter N] OUT.png\n"
+               "  S from 0.5 to 3 (default 1); INDEX counts library programs from 0; N is a\n"
+               "  browser filter (-5 to -1, or a category 0-18).\n"
+               "  With --tab, --program or --overlay the whole editor is drawn, else the control sheet.\n");
   return 2;
 }
 
@@ -40,14 +45,39 @@ int findProgram(const std::string& text) {
   return library.findProgramByName(text);
 }
 
+// What the editor shows besides the tab: an open overlay and the browser's search and filter.
+struct OverlayView {
+  int overlay = velkor::kOverlayNone;
+  std::string search;
+  int filter = velkor::kBrowserAll;
+};
+
+// The overlay numbers by name; −1 for an unknown name.
+int overlayByName(const std::string& name) {
+  if (name == "browser") return velkor::kOverlayBrowser;
+  if (name == "options") return velkor::kOverlayOptions;
+  if (name == "about") return velkor::kOverlayAbout;
+  if (name == "entry") return velkor::kOverlayEntry;
+  return -1;
+}
+
 // The editor's frame with the tab's page, as the window host paints it.
-int writeEditor(const std::string& out, float scale, int tab, int program) {
+int writeEditor(const std::string& out, float scale, int tab, int program, const OverlayView& view) {
   velkor::QzEngine engine;
   if (program >= 0) engine.selectProgram(program);
   velkor::HeadlessHost host;
   host.scaleValue = scale;
   velkor::EditorUI ui(engine, host);
   ui.tab = tab;
+  if (view.overlay == velkor::kOverlayEntry) {
+    ui.runAction(6);  // SAVE: the save-as dialog with the program's name
+  } else if (view.overlay == velkor::kOverlayBrowser) {
+    ui.runAction(5);  // BROWSE
+    ui.browserFilter = view.filter;
+    ui.searchText = view.search.substr(0, 32);
+  } else {
+    ui.overlay = view.overlay;
+  }
   velkor::Canvas canvas;
   canvas.resize(1200, 790, scale);
   ui.paint(canvas);
@@ -84,6 +114,8 @@ int main(int argc, char** argv) {
   int tab = -1;
   std::string program;
   std::string out;
+  OverlayView view;
+  bool editor = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scale") == 0) {
       if (i + 1 >= argc) return usage();
@@ -106,6 +138,29 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usage();
       program = argv[++i];
       if (program.empty()) return usage();
+    } else if (std::strcmp(argv[i], "--overlay") == 0) {
+      if (i + 1 >= argc) return usage();
+      const std::string text = argv[++i];
+      view.overlay = overlayByName(text);
+      if (view.overlay < 0) {
+        std::fprintf(stderr, "velkor-snapshot: overlay %s is not browser, options, about or entry\n",
+                     text.c_str());
+        return 2;
+      }
+      editor = true;
+    } else if (std::strcmp(argv[i], "--search") == 0) {
+      if (i + 1 >= argc) return usage();
+      view.search = argv[++i];
+    } else if (std::strcmp(argv[i], "--filter") == 0) {
+      if (i + 1 >= argc) return usage();
+      const char* text = argv[++i];
+      char* end = nullptr;
+      const long filter = std::strtol(text, &end, 10);
+      if (end == text || *end != '\0' || filter < -5 || filter > 18) {
+        std::fprintf(stderr, "velkor-snapshot: filter %s is not -5 to 18\n", text);
+        return 2;
+      }
+      view.filter = static_cast<int>(filter);
     } else if (out.empty() && argv[i][0] != '-') {
       out = argv[i];
     } else {
@@ -113,7 +168,7 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) return usage();
-  if (tab >= 0 || !program.empty()) {
+  if (tab >= 0 || !program.empty() || editor) {
     int index = -1;
     if (!program.empty()) {
       index = findProgram(program);
@@ -122,7 +177,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    return writeEditor(out, scale, tab < 0 ? 0 : tab, index);
+    return writeEditor(out, scale, tab < 0 ? 0 : tab, index, view);
   }
 
   velkor::QzEngine engine;

@@ -1,0 +1,83 @@
+// The options and about overlays. Options edits the plug-in-wide settings (window size,
+// oversampling, polyphony), reports the sound ROM and shows the user folder; about shows the
+// product's name and version.
+#include <cmath>
+#include <string>
+
+#include "editor/canvas.h"
+#include "editor/editor_ui.h"
+#include "editor/overlay_pages.h"
+#include "editor/text.h"
+#include "library/options.h"
+#include "library/platform/user_folder.h"
+#include "rom/sound_rom.h"
+
+namespace velkor {
+
+void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
+  const Options& options = Options::instance();
+  c.fillRect(0, 0, 1200, 790, 0x96000000);
+  ui.drawPanel(c, 320, 120, 560, 380, "OPTIONS");
+  ui.drawButton(c, 834, 124, 36, 22, "X", 9, false, 4);
+
+  drawText(c, 340, 160, "Window size", 4, kColorBright, kAlignLeft);
+  const float scalePercent = options.scale.load() * 100;
+  const int sizes[6] = {75, 100, 125, 150, 175, 200};
+  for (int i = 0; i < 6; ++i) {
+    ui.drawButton(c, 340 + 86.0f * i, 180, 80, 24, std::to_string(sizes[i]) + "%", 15000 + sizes[i],
+                  std::fabs(scalePercent - sizes[i]) < 1, 4);
+  }
+
+  drawText(c, 340, 220, "Internal oversampling (anti-aliasing for filters, drive, FM)", 4,
+           kColorBright, kAlignLeft);
+  const int oversample = options.oversample.load();
+  ui.drawButton(c, 340, 240, 120, 24, "1x  (light CPU)", 16001, oversample == 1, 4);
+  ui.drawButton(c, 466, 240, 120, 24, "2x  (best)", 16002, oversample == 2, 4);
+
+  drawText(c, 340, 280, "Maximum polyphony", 4, kColorBright, kAlignLeft);
+  const int polyphony = options.polyphony.load();
+  const int voices[4] = {32, 64, 96, 128};
+  for (int j = 0; j < 4; ++j) {
+    ui.drawButton(c, 340 + 70.0f * j, 300, 64, 24, std::to_string(voices[j]), 17000 + voices[j],
+                  polyphony == voices[j], 4);
+  }
+
+  drawText(c, 340, 342, "Sound ROM", 4, kColorBright, kAlignLeft);
+  const SoundRom& rom = SoundRom::instance();
+  if (rom.isLoaded()) {
+    drawText(c, 340, 362,
+             "Built into the plugin: " + std::to_string(rom.bankCount()) + " sample banks, " +
+                 std::to_string(rom.keymaps().size()) + " keymaps, " +
+                 std::to_string(rom.waves().size()) + " waves",
+             1, kColorGrey, kAlignLeft);
+  } else {
+    drawText(c, 340, 362, "Sound ROM could not be loaded", 1, kColorRed, kAlignLeft);
+  }
+  ui.drawButton(c, 340, 386, 170, 26, "OPEN USER FOLDER", 13, false, 4);
+  drawText(c, 340, 426, "User programs, combis, favourites and options are stored in:", 0,
+           kColorGrey, kAlignLeft);
+  c.pushClip(340, 440, 520, 18);
+  drawText(c, 340, 442, userFolder(), 1, kColorBlueGrey, kAlignLeft);
+  c.popClip();
+  drawText(c, 340, 466,
+           "Knobs: drag, Shift/Ctrl = fine, wheel, double-click = type a value, right-click = menu",
+           0, kColorGrey, kAlignLeft);
+}
+
+void paintAboutOverlay(EditorUI& ui, Canvas& c) {
+  c.fillRect(0, 0, 1200, 790, 0xA0000000);
+  c.fillRoundRect(300, 110, 600, 440, 10, 0xFF2C2D2E, 0xFF181919);
+  c.strokeRoundRect(300, 110, 600, 440, 10, 1.5f, kColorAccent);
+  ui.drawButton(c, 854, 118, 36, 22, "X", 9, false, 4);
+  ui.drawLogo(c, 566, 128, 68);
+  drawText(c, 600, 202, "VELKOR", 7, kColorLight, kAlignCenter);
+  drawText(c, 600, 242, "Sample + Synthesis Workstation   -   Version 1.0", 2, kColorBlueGrey,
+           kAlignCenter);
+  drawText(c, 600, 266,
+           "Classic 12-bit sound ROM engine, hybrid VA / Wave / FM layers, combis and vector mixing",
+           1, kColorGrey, kAlignCenter);
+  drawText(c, 600, 514, "VST is a trademark of Steinberg Media Technologies GmbH", 0, 0x968C8E92,
+           kAlignCenter);
+}
+
+}  // namespace velkor
