@@ -1,34 +1,8 @@
 #include "tests/editor/editor_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
 namespace velkor::test {
 
-namespace {
-
-std::string makeScratchHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velkor-editor-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  setenv("HOME", pattern.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-  std::atexit([] { std::filesystem::remove_all(scratchHome()); });
-  return pattern;
-}
-
-// Set before main, so that nothing can read the real home folder first.
-const std::string& kHome = scratchHome();
-
-}  // namespace
-
-const std::string& scratchHome() {
-  static const std::string home = makeScratchHome();
-  return home;
-}
-
 EditorFixture::EditorFixture() {
-  (void)kHome;
   engine = std::make_unique<QzEngine>();
   engine->callbacks.onBeginEdit = [this](int row) { edits.push_back({'B', row, 0}); };
   engine->callbacks.onEndEdit = [this](int row) { edits.push_back({'E', row, 0}); };

@@ -1,6 +1,6 @@
 // A whole editor without a window for tests: a fresh engine, the test host, an EditorUI and
 // a canvas, with the engine's edit notifications and the MIDI it receives from the editor
-// recorded. The test program's HOME and XDG_CONFIG_HOME point at a temporary folder, so the
+// recorded. Every test program runs with HOME in a temporary folder (tests/test_home.cpp), so the
 // user folder (programs, favourites, options) is a scratch folder.
 #pragma once
 
@@ -17,9 +17,6 @@
 #include "tests/editor/test_editor_host.h"
 
 namespace velkor::test {
-
-// The scratch user folder's parent ($HOME of the test program).
-const std::string& scratchHome();
 
 // One engine notification: 'B' begin edit, 'E' end edit, 'P' parameter edit.
 struct EditCall {

@@ -165,7 +165,7 @@ TEST_F(FrameTest, RegionsOfTheFrame) {
     EXPECT_EQ(r->id, k.id) << k.x << "," << k.y;
   }
   EXPECT_EQ(regionAt(1188, 700), nullptr) << "the keyboard ends at 1188";
-  EXPECT_EQ(regionAt(600, 300), nullptr) << "an empty page pushes nothing";
+  EXPECT_EQ(regionAt(600, 584), nullptr) << "the gap between the page and the strip";
 
   // The four tabs sit side by side from x 12, each as wide as its label plus 36, 6 apart.
   float x = 12;

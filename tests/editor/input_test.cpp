@@ -389,7 +389,7 @@ TEST_F(InputTest, OpenOptionsOrAboutCloseOnAnyClickOutsideTheirRegions) {
   }
   // Without an overlay an empty spot does nothing.
   paint();
-  ui->onMouseDown(600, 300, kLeft, 0, false);
+  ui->onMouseDown(600, 584, kLeft, 0, false);
   EXPECT_EQ(ui->overlay, kOverlayNone);
 }
 
@@ -448,7 +448,7 @@ TEST_F(InputTest, HoverFollowsKnobsAndListFields) {
   ui->dirty = false;
   ui->onMouseMove(kFieldX + 6, kFieldY + 5, 0);
   EXPECT_FALSE(ui->dirty) << "same row, same y below the top bar: no repaint";
-  ui->onMouseMove(700, 400, 0);
+  ui->onMouseMove(700, 584, 0);  // between the page area and the keyboard strip
   EXPECT_EQ(ui->hoverRow, -1);
   ui->dirty = false;
   ui->onMouseMove(855, 8, 0);  // near the ◀ button (grown by 4)
