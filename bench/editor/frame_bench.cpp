@@ -37,7 +37,7 @@ void useScratchHome() {
   (void)done;
 }
 
-void paintFrame(benchmark::State& state, int tab) {
+void paintFrame(benchmark::State& state, int tab, int overlay = kOverlayNone) {
   useScratchHome();
   const float scale = static_cast<float>(state.range(0));
   auto engine = std::make_unique<QzEngine>();
@@ -49,6 +49,7 @@ void paintFrame(benchmark::State& state, int tab) {
   BenchHost host;
   EditorUI ui(*engine, host);
   ui.tab = tab;
+  ui.overlay = overlay;
   Canvas canvas;
   canvas.resize(1200, 790, scale);
   for (auto _ : state) {
@@ -63,6 +64,16 @@ void BM_PaintFrameSynthTab(benchmark::State& state) { paintFrame(state, 1); }
 
 BENCHMARK(BM_PaintFrameLayersTab)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameSynthTab)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_PaintFrameModVectorTab(benchmark::State& state) { paintFrame(state, 2); }
+void BM_PaintFrameEffectsTab(benchmark::State& state) { paintFrame(state, 3); }
+void BM_PaintFrameBrowser(benchmark::State& state) { paintFrame(state, 0, kOverlayBrowser); }
+void BM_PaintFrameOptions(benchmark::State& state) { paintFrame(state, 0, kOverlayOptions); }
+
+BENCHMARK(BM_PaintFrameModVectorTab)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFrameEffectsTab)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFrameBrowser)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFrameOptions)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velkor
