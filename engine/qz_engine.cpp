@@ -222,7 +222,13 @@ bool QzEngine::selectReadyProgram(int row) {
   publishProgram(slot);
   currentProgram.store(row);
   markDirty();
-  if (callbacks.onProgramChanged) callbacks.onProgramChanged();
+  // Inside a block the shell hears of it once the block is done and the gate is open again, so
+  // a host call made from the callback cannot wait on a thread that waits on this block.
+  if (insideBlock_) {
+    programChangedInBlock_ = true;
+  } else if (callbacks.onProgramChanged) {
+    callbacks.onProgramChanged();
+  }
   return true;
 }
 
@@ -368,6 +374,9 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
   insideBlock_ = false;
   readers_.fetch_sub(1, std::memory_order_seq_cst);
   gate_.fetch_and(~ConfigSection::kRendering, std::memory_order_seq_cst);
+  if (std::exchange(programChangedInBlock_, false) && callbacks.onProgramChanged) {
+    callbacks.onProgramChanged();
+  }
 }
 
 void QzEngine::updateControls() {
