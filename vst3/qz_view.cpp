@@ -155,7 +155,8 @@ tresult QzView::getSize(ViewRect* size) {
   if (window_) {
     *size = ViewRect{0, 0, window_->width(), window_->height()};
   } else {
-    const QzWindow measure(plugin_.instance().engine());
+    QzWindow measure(plugin_.instance().engine());
+    measure.setContentScale(contentScale_);
     *size = ViewRect{0, 0, measure.width(), measure.height()};
   }
   return kResultOk;

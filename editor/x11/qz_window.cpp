@@ -166,9 +166,9 @@ void QzWindow::requestResize(int newWidth, int newHeight) {
 void QzWindow::setContentScale(float factor) {
   if (!(factor >= 0.25f && factor <= 8.0f)) return;
   if (std::fabs(factor - contentScale_) < 0.0001f) return;
-  const float userScale = currentScale / contentScale_;
+  // The user's own scale in the options stays as it is; only the product changes.
   contentScale_ = factor;
-  applyScale(userScale * factor);
+  syncScale();
   if (!isOpen()) return;
   if (resizeCallback) resizeCallback(width(), height());
   resizeWindow(width(), height());

@@ -1,14 +1,15 @@
 // The editor opened through each plug-in module's own entry points, as a host on X11 does it:
 // the VST3 bundle's view attached to a host window with a run loop from the plug-in frame, and
 // the VST 2.4 module's effEditOpen driven by effEditIdle. Each test clicks a tab, drags the
-// resize grip, hands a key over and closes, and compares what the window shows with the
-// editor painted headless in the same state.
+// resize grip, hands a key over and closes, and compares what the window shows with
+// velkor-snapshot's picture of the same state.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -19,10 +20,12 @@
 #include "engine/qz_engine.h"
 #include "library/platform/user_folder.h"
 #include "tests/vst3/vst3_host.h"
+#include "tests/x11/snapshot_reference.h"
 #include "tests/x11/x11_test_host.h"
 #include "tests/x11/xvfb_server.h"
 #include "vst2/vst2_abi.h"
 #include "vst3/class_info.h"
+#include "vst3/content_scale_support.h"
 
 namespace velkor::test {
 namespace {
@@ -154,6 +157,17 @@ class ModuleEditorTest : public ::testing::Test {
     run(80);
   }
 
+  // The window equals velkor-snapshot's picture of tab at the window's scale.
+  void expectSnapshot(Window editor, int tab) {
+    int w = 0, h = 0;
+    editorChild(w, h);
+    int sw = 0, sh = 0;
+    const std::vector<uint32_t> snapshot = snapshotPixels(float(w) / 1200, tab, sw, sh);
+    ASSERT_EQ(sw, w);
+    ASSERT_EQ(sh, h);
+    EXPECT_TRUE(host->screenshot(editor, w, h) == snapshot) << "differs from velkor-snapshot";
+  }
+
   std::unique_ptr<X11TestHost> host;
   Reference reference;
 };
@@ -198,7 +212,7 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   run(150);
   host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
   run(60);
-  EXPECT_EQ(host->screenshot(editor, 1200, 790), reference.paint(3, 1.0f));
+  expectSnapshot(editor, 3);
 
   EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);  // keys stay with the host
   EXPECT_EQ(view->onKeyUp(u'a', 0, 0), kResultFalse);
@@ -212,7 +226,7 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   editorChild(w, h);
   EXPECT_EQ(w, size.right);
   EXPECT_EQ(h, size.bottom);
-  EXPECT_EQ(host->screenshot(editor, w, h), reference.paint(3, float(w) / 1200));
+  expectSnapshot(editor, 3);
 
   ViewRect hostSize{0, 0, 1800, 1185};
   ASSERT_EQ(view->onSize(&hostSize), kResultOk);
@@ -226,6 +240,16 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   EXPECT_EQ(frame.timer, nullptr);
   EXPECT_TRUE(host->children(host->parent()).empty());
   EXPECT_EQ(view->attached(reinterpret_cast<void*>(host->parent()), "HWND"), kResultFalse);
+  // A content scale announced before the next attach is in the size the view reports.
+  ViewRect before{}, after{};
+  view->getSize(&before);
+  auto* scaling = static_cast<IPlugViewContentScaleSupport*>(nullptr);
+  ASSERT_EQ(view->queryInterface(reinterpret_cast<const char*>(iid::IPlugViewContentScaleSupport.bytes),
+                                 reinterpret_cast<void**>(&scaling)), kResultOk);
+  ASSERT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+  scaling->release();
+  view->getSize(&after);
+  EXPECT_NEAR(after.right, std::min(3600.0, before.right * 1.5), 1.0);
   view->setFrame(nullptr);
   EXPECT_EQ(view->release(), 0u);
   EXPECT_EQ(frame.refs, 1u);
@@ -281,7 +305,7 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
   run(150);
   host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
   run(100);
-  EXPECT_EQ(host->screenshot(editor, 1200, 790), reference.paint(3, 1.0f));
+  expectSnapshot(editor, 3);
   EXPECT_EQ(dispatch(vst2::effEditKeyDown, 'a', 0), 0);
   EXPECT_EQ(dispatch(vst2::effEditKeyUp, 'a', 0), 0);
 

@@ -29,6 +29,7 @@
 #include "library/options.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
+#include "tests/x11/snapshot_reference.h"
 #include "tests/x11/x11_test_host.h"
 #include "tests/x11/xvfb_server.h"
 
@@ -125,8 +126,8 @@ class WindowHostTest : public ::testing::Test {
   std::unique_ptr<QzWindow> window;
 };
 
-// What the window shows is the editor's paint, pixel for pixel, at 1.0 and 1.5; a second
-// editor painted headless in the same state draws the same picture.
+// What the window shows is the editor's paint, pixel for pixel, at 1.0 and 1.5: the same
+// picture as a second editor painted headless in the same state, and as velkor-snapshot's.
 TEST_F(WindowHostTest, ScreenshotEqualsHeadlessPaintAtEachScale) {
   for (float scale : {1.0f, 1.5f}) {
     SCOPED_TRACE(scale);
@@ -156,6 +157,11 @@ TEST_F(WindowHostTest, ScreenshotEqualsHeadlessPaintAtEachScale) {
     size_t differing = 0;
     for (size_t i = 0; i < shot.size(); ++i) differing += shot[i] != canvas.pixels[i];
     EXPECT_EQ(differing, 0u);
+    int sw = 0, sh = 0;
+    const std::vector<uint32_t> snapshot = snapshotPixels(scale, 0, sw, sh);
+    EXPECT_EQ(sw, w);
+    EXPECT_EQ(sh, h);
+    EXPECT_TRUE(snapshot == shot) << "the window differs from velkor-snapshot";
     char name[64];
     std::snprintf(name, sizeof name, "editor-x11-%.1f", double(scale));
     saveShot(*host, name, editorWindow(), w, h);
@@ -278,6 +284,30 @@ TEST_F(WindowHostTest, ResizeGripAndHostResize) {
   window->requestResize(4000, 2600);
   EXPECT_FLOAT_EQ(window->scale(), 3.0f);
   EXPECT_EQ(asked.back(), std::make_pair(3600, 2370));
+}
+
+// A host's content scale multiplies the user's scale (within 0.5…3) and leaves the user's
+// own setting in the options as it was.
+TEST_F(WindowHostTest, ContentScaleMultipliesTheUsersScale) {
+  Options::instance().scale = 1.25f;
+  window = std::make_unique<QzWindow>(*engine);
+  std::vector<std::pair<int, int>> asked;
+  window->resizeCallback = [&](int w, int h) { asked.push_back({w, h}); };
+  ASSERT_TRUE(window->open(host->parent()));
+  window->setContentScale(2.0f);
+  EXPECT_FLOAT_EQ(window->scale(), 2.5f);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), std::make_pair(3000, 1975));
+  window->setContentScale(4.0f);
+  EXPECT_FLOAT_EQ(window->scale(), 3.0f);
+  EXPECT_FLOAT_EQ(Options::instance().scale.load(), 1.25f);
+  window->setContentScale(1.0f);
+  EXPECT_FLOAT_EQ(window->scale(), 1.25f);
+  host->pump(*window, 60);
+  int x, y, w, h;
+  host->geometry(editorWindow(), x, y, w, h);
+  EXPECT_EQ(w, 1500);
+  EXPECT_EQ(h, 988);
 }
 
 // The drawn menu, driven by a second client as a user would: a greyed item does nothing, a
