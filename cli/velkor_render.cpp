@@ -260,6 +260,7 @@ int run(int argc, char** argv) {
   std::vector<MidiEvent> events;
   size_t next = 0;
   float peak = 0.0f;
+  const bool chosenProgram = s.program || s.preset || s.state;
   const auto started = std::chrono::steady_clock::now();
   for (int64_t start = 0; start < totalFrames; start += s.block) {
     const int frames = static_cast<int>(std::min<int64_t>(s.block, totalFrames - start));
@@ -268,8 +269,10 @@ int run(int argc, char** argv) {
       const TimedMidiMessage& m = midi.messages[next];
       const int64_t at = std::llround(m.seconds * s.rate);
       if (at >= start + frames) break;
-      events.push_back({static_cast<int32_t>(std::max<int64_t>(at - start, 0)), m.status, m.data1, m.data2});
       ++next;
+      // A program chosen on the command line wins over the file's program changes.
+      if (chosenProgram && (m.status & 0xF0) == 0xC0) continue;
+      events.push_back({static_cast<int32_t>(std::max<int64_t>(at - start, 0)), m.status, m.data1, m.data2});
     }
     const double tempo = midi.tempoAt(static_cast<double>(start) / s.rate);
     engine->processBlock(left.data(), right.data(), frames, events.data(),

@@ -12,13 +12,15 @@ echo "Wrote $(pwd)/$out"
 mkdir -p build/demo
 programs=(
   "Royal Concert"        # Piano
-  "Tine EP Trem"         # E.Piano
+  "Tine EP Strings"      # E.Piano
+  "Drawbar Organ Chorus" # Organ
   "String Section Hall"  # Strings
   "Brass Section Hall"   # Brass
-  "Warm Pad Hall"        # Pad
-  "Saw Lead Delay"       # Lead
-  "Analog Bass Dry"      # Bass
-  "Vibraphone Hall"      # Mallet & Bell
+  "Warm Pad Choir"       # Pad
+  "Saw Lead Octave"      # Lead
+  "Analog Bass Sub"      # Bass
+  "Vibraphone Plate"     # Mallet & Bell
+  "Studio Kit 2"         # Percussion
   "Arp Saw Pluck 16"     # Arpeggio
 )
 for name in "${programs[@]}"; do

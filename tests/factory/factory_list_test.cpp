@@ -4,10 +4,16 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "library/program_record.h"
 
@@ -53,6 +59,30 @@ TEST(FactoryListing, ListsEveryFactoryProgramWithCategoryAndLayers) {
     EXPECT_EQ(perCategory[std::string(kCategoryNames[static_cast<size_t>(c)])], want[static_cast<size_t>(c)]) << c;
   }
   EXPECT_EQ(layers, (std::array<int, 9>{0, 176, 448, 186, 185, 11, 7, 2, 3}));
+}
+
+std::string renderDemoWith(const std::string& program, const std::filesystem::path& out) {
+  const std::string command = std::string(VELKOR_RENDER) + " --rate 22050 --oversample 1 --tail 0 --program " +
+                              program + " tests/data/demo.mid " + out.string() + " >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The demo file starts with a program change to 0; a program named on the command line wins.
+TEST(FactoryListing, RenderPlaysTheProgramNamedOnTheCommandLine) {
+  const char* source = std::getenv("VELKOR_SOURCE_DIR");
+  if (source != nullptr) std::filesystem::current_path(source);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velkor-factory-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string first = renderDemoWith("0", dir / "first.wav");
+  const std::string byName = renderDemoWith("\"Royal Concert\"", dir / "by-name.wav");
+  const std::string kit = renderDemoWith("\"Studio Kit 2\"", dir / "kit.wav");
+  std::filesystem::remove_all(dir);
+  ASSERT_GT(first.size(), 1000u);
+  EXPECT_EQ(first, byName);
+  EXPECT_EQ(kit.size(), first.size());
+  EXPECT_NE(kit, first);
 }
 
 }  // namespace
