@@ -50,7 +50,7 @@ intptr_t QzVst2::dispatch(int32_t opcode, int32_t index, intptr_t value, void* p
   char* text = static_cast<char*>(ptr);
   switch (opcode) {
     case vst2::effSetProgram:
-      if (value >= 0 && value < effect.numPrograms) engine().selectProgram(static_cast<int>(value));
+      setProgram(value);
       return 0;
     case vst2::effGetProgram:
       return engine().currentProgram.load();

@@ -111,6 +111,7 @@ double QzVst2::hostTempo() const {
 }
 
 void QzVst2::render(float* outL, float* outR, int32_t frames) {
+  processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   // Hosts deliver each batch in time order; a second batch before the same block may start
   // earlier, and the engine takes its events in time order.
   instance.events().sortByOffset();
@@ -147,7 +148,17 @@ void QzVst2::prepareBlockSize(intptr_t frames) {
   scratchR_.resize(static_cast<size_t>(frames));
 }
 
-// ---- state ----
+// ---- programs and state ----
+
+void QzVst2::setProgram(intptr_t index) {
+  if (index < 0 || index >= effect.numPrograms) return;
+  const int row = static_cast<int>(index);
+  if (std::this_thread::get_id() == processThread_.load(std::memory_order_relaxed)) {
+    engine().selectProgramOnAudioThread(row);
+  } else {
+    engine().selectProgram(row);
+  }
+}
 
 intptr_t QzVst2::getChunk(void** data) {
   if (data == nullptr) return 0;

@@ -4,8 +4,10 @@
 // record back to this object and forward here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,11 @@ class QzVst2 {
   // until the next process call.
   void processEvents(const vst2::VstEvents* events);
 
+  // Either thread: selects library program index. On the thread that runs the process
+  // callbacks it takes the library's ready-made record (no parsing, allocation or waiting);
+  // on any other thread it loads the program the ordinary way.
+  void setProgram(intptr_t index);
+
   // UI thread: the state text for the host (valid until the next call) and its restore.
   intptr_t getChunk(void** data);
   void setChunk(const void* data, intptr_t size);
@@ -89,6 +96,8 @@ class QzVst2 {
   intptr_t editKeyDown(int32_t character, intptr_t virtualKey);
   intptr_t editKeyUp(int32_t character, intptr_t virtualKey);
 
+  // The thread of the last process call; effSetProgram compares against it.
+  std::atomic<std::thread::id> processThread_{};
   // The accumulating callback's scratch blocks; sized for common blocks at creation and grown
   // only for a longer block.
   std::vector<float> scratchL_, scratchR_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/program_library.h"
@@ -116,6 +117,7 @@ TEST_F(Vst2HostTest, FixedAnswers) {
       {vst2::effOpen, 0, 0},
       {vst2::effEditIdle, 0, 0},
       {vst2::effEditClose, 0, 0},
+      {vst2::effEditOpen, 0, 0},  // no parent window
       {vst2::effEditKeyDown, 'a', 0},  // no editor window
       {vst2::effEditKeyUp, 'a', 0},
       {vst2::effGetTailSize, 0, 0},
@@ -236,7 +238,7 @@ TEST_F(Vst2HostTest, ProgramsFollowTheLibrary) {
     EXPECT_STREQ(name, "keep");
   }
 
-  // Selecting a program reloads it; indexes outside the list change nothing.
+  // Indexes outside the list change nothing.
   const int volume = rowOf("vol");
   const float original = e->getParameter(e, volume);
   e->setParameter(e, volume, original > 0.5f ? 0.1f : 0.9f);
@@ -245,14 +247,27 @@ TEST_F(Vst2HostTest, ProgramsFollowTheLibrary) {
     EXPECT_EQ(plugin->dispatch(vst2::effSetProgram, 0, outside), 0);
     EXPECT_EQ(e->getParameter(e, volume), edited) << outside;
   }
-  hostState().updateDisplayCalls = 0;
-  EXPECT_EQ(plugin->dispatch(vst2::effSetProgram, 0, count - 1), 0);
-  EXPECT_EQ(plugin->dispatch(vst2::effGetProgram), count - 1);
-  EXPECT_EQ(plugin->text(vst2::effGetProgramName), library.name(count - 1).substr(0, 23));
-  EXPECT_GE(hostState().updateDisplayCalls, 1) << "the host is told to re-read";
-  if (count == 1) {
-    EXPECT_EQ(e->getParameter(e, volume), original);
+  // Selecting a program loads it whole, on a host's UI thread (before any process call: the
+  // test's thread) or on the thread that runs the process callbacks, where the library's
+  // ready-made record is taken; both give the same program.
+  const auto onAudioThread = create();
+  std::vector<float> left, right;
+  onAudioThread->render(left, right, 64);
+  for (const int program : {count - 1, count / 2, 0}) {
+    hostState().updateDisplayCalls = 0;
+    EXPECT_EQ(plugin->dispatch(vst2::effSetProgram, 0, program), 0);
+    EXPECT_EQ(plugin->dispatch(vst2::effGetProgram), program);
+    EXPECT_EQ(plugin->text(vst2::effGetProgramName), library.name(program).substr(0, 23));
+    EXPECT_GE(hostState().updateDisplayCalls, 1) << "the host is told to re-read";
+
+    EXPECT_EQ(onAudioThread->dispatch(vst2::effSetProgram, 0, program), 0);
+    EXPECT_EQ(onAudioThread->dispatch(vst2::effGetProgram), program);
+    EXPECT_EQ(onAudioThread->chunk(), plugin->chunk()) << "program " << program;
   }
+  // Another thread than the process callbacks' loads the ordinary way.
+  std::thread([&] { onAudioThread->dispatch(vst2::effSetProgram, 0, count - 1); }).join();
+  EXPECT_EQ(onAudioThread->dispatch(vst2::effGetProgram), count - 1);
+  EXPECT_EQ(onAudioThread->text(vst2::effGetProgramName), library.name(count - 1).substr(0, 23));
 }
 
 TEST_F(Vst2HostTest, ProgramNameFromTheHost) {

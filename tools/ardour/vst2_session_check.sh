@@ -20,11 +20,22 @@ cp "$here/velkor_test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 LD_LIBRARY_PATH=/usr/lib/ardour7 ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7 \
   ARDOUR_DLL_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/Velkor.so"
 
+# Debian's Ardour 7.3 session tool aborts now and then with heap corruption inside its own
+# export and save code, with or without Velkor (a bare session with one audio track does it
+# too), so a failed run is tried again from a clean start, up to three times.
 run() {
-  VELKOR_MODE=$1 VELKOR_SESSION_DIR=$work/session VELKOR_EXPORT_DIR=$work/export \
-    VELKOR_VST_DIR=$work/vst ardour7-lua "$here/vst2_session.lua" >"$work/$1.log" 2>&1 ||
-    { cat "$work/$1.log" >&2; echo "ardour run '$1' failed" >&2; exit 1; }
-  grep -E "^(volume|exported)" "$work/$1.log"
+  local attempt
+  for attempt in 1 2 3; do
+    if [ "$1" = create ]; then rm -rf "$work/session"; fi
+    if VELKOR_MODE=$1 VELKOR_SESSION_DIR=$work/session VELKOR_EXPORT_DIR=$work/export \
+      VELKOR_VST_DIR=$work/vst ardour7-lua "$here/vst2_session.lua" >"$work/$1.log" 2>&1; then
+      grep -E "^(volume|exported)" "$work/$1.log"
+      return 0
+    fi
+    echo "ardour run '$1' attempt $attempt failed: $(grep -E -m1 'free|corrupt|terminate|Error' "$work/$1.log")" >&2
+  done
+  cat "$work/$1.log" >&2
+  exit 1
 }
 run create
 run restore

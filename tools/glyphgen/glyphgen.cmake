@@ -15,24 +15,32 @@ foreach(font ${VELKOR_FONT_REGULAR} ${VELKOR_FONT_BOLD} ${VELKOR_FONT_DISPLAY})
   endif()
 endforeach()
 
-find_package(Freetype REQUIRED)
-add_executable(velkor_glyphgen ${PROJECT_SOURCE_DIR}/tools/glyphgen/glyphgen_main.cpp)
-get_target_property(glyphgen_options velkor_glyphgen COMPILE_OPTIONS)
-if(glyphgen_options)
-  list(FILTER glyphgen_options EXCLUDE REGEX "sanitize")
-  set_property(TARGET velkor_glyphgen PROPERTY COMPILE_OPTIONS ${glyphgen_options})
+# A build whose own programs cannot run on the build machine (the i386 VST 2.4 module) takes
+# the generator of a native build instead.
+set(VELKOR_GLYPHGEN "" CACHE FILEPATH "A velkor-glyphgen that runs on the build machine")
+if(VELKOR_GLYPHGEN)
+  set(velkor_glyphgen_command ${VELKOR_GLYPHGEN})
+else()
+  find_package(Freetype REQUIRED)
+  add_executable(velkor_glyphgen ${PROJECT_SOURCE_DIR}/tools/glyphgen/glyphgen_main.cpp)
+  get_target_property(glyphgen_options velkor_glyphgen COMPILE_OPTIONS)
+  if(glyphgen_options)
+    list(FILTER glyphgen_options EXCLUDE REGEX "sanitize")
+    set_property(TARGET velkor_glyphgen PROPERTY COMPILE_OPTIONS ${glyphgen_options})
+  endif()
+  target_compile_options(velkor_glyphgen PRIVATE -O2)
+  target_link_libraries(velkor_glyphgen PRIVATE Freetype::Freetype)
+  set_target_properties(velkor_glyphgen PROPERTIES OUTPUT_NAME velkor-glyphgen)
+  velkor_warnings(velkor_glyphgen)
+  set(velkor_glyphgen_command velkor_glyphgen)
 endif()
-target_compile_options(velkor_glyphgen PRIVATE -O2)
-target_link_libraries(velkor_glyphgen PRIVATE Freetype::Freetype)
-set_target_properties(velkor_glyphgen PROPERTIES OUTPUT_NAME velkor-glyphgen)
-velkor_warnings(velkor_glyphgen)
 
 set(VELKOR_GLYPH_ATLASES ${CMAKE_CURRENT_BINARY_DIR}/glyph_atlases.cpp)
 set(VELKOR_LOGO_IMAGES ${CMAKE_CURRENT_BINARY_DIR}/logo_images.cpp)
 add_custom_command(OUTPUT ${VELKOR_GLYPH_ATLASES} ${VELKOR_LOGO_IMAGES}
-                   COMMAND velkor_glyphgen ${VELKOR_FONT_REGULAR} ${VELKOR_FONT_BOLD}
+                   COMMAND ${velkor_glyphgen_command} ${VELKOR_FONT_REGULAR} ${VELKOR_FONT_BOLD}
                            ${VELKOR_FONT_DISPLAY} ${VELKOR_GLYPH_ATLASES} ${VELKOR_LOGO_IMAGES}
-                   DEPENDS velkor_glyphgen ${VELKOR_FONT_REGULAR} ${VELKOR_FONT_BOLD}
+                   DEPENDS ${velkor_glyphgen_command} ${VELKOR_FONT_REGULAR} ${VELKOR_FONT_BOLD}
                            ${VELKOR_FONT_DISPLAY}
                    COMMENT "Rasterising the editor's glyph atlases and logo"
                    VERBATIM)
