@@ -65,26 +65,21 @@ VELKOR_AVX2 __m256i svfStage(__m256i x, __m256i& ic1, __m256i& ic2, const Coeffi
   return clamp64(notch, limits.outLo, limits.outHi);
 }
 
-// One group of four lanes in registers: where each lane reads, its filter and its gains.
-struct LaneGroup {
+// One group; adds its left and right outputs to acc as dwords l0 r0 l1 r1 | l2 r2 l3 r3.
+template <int Mode, bool TwoStage>
+VELKOR_AVX2 void renderGroupAvx2(const SampleLane* const* lanes, int frames, __m256i* acc) {
   const int16_t* data[kLanesPerGroup];
   uint64_t position[kLanesPerGroup];
   uint64_t step[kLanesPerGroup];
-  Coefficients c;
-  __m256i s1ic1, s1ic2, s2ic1, s2ic2;  // stage 1 and stage 2 integrators
-  __m256i gainL, gainR;
-  alignas(16) int32_t amp[kLaneFrames][kLanesPerGroup];
-};
-
-VELKOR_AVX2 void loadGroup(LaneGroup& g, const SampleLane* const* lanes, int frames) {
   alignas(32) int64_t a1[kLanesPerGroup], a2[kLanesPerGroup], a3[kLanesPerGroup], k[kLanesPerGroup];
-  alignas(32) int64_t ic[4][kLanesPerGroup];
+  alignas(32) int64_t ic[4][kLanesPerGroup];  // stage 1 ic1, ic2, stage 2 ic1, ic2
   alignas(32) int64_t gainL[kLanesPerGroup], gainR[kLanesPerGroup];
+  alignas(16) int32_t amp[kLaneFrames][kLanesPerGroup];
   for (int j = 0; j < kLanesPerGroup; ++j) {
     const SampleLane& lane = *lanes[j];
-    g.data[j] = lane.tap->data;
-    g.position[j] = lane.tap->position;
-    g.step[j] = lane.tap->step;
+    data[j] = lane.tap->data;
+    position[j] = lane.tap->position;
+    step[j] = lane.tap->step;
     a1[j] = lane.filter->a1;
     a2[j] = lane.filter->a2;
     a3[j] = lane.filter->a3;
@@ -95,72 +90,50 @@ VELKOR_AVX2 void loadGroup(LaneGroup& g, const SampleLane* const* lanes, int fra
     ic[3][j] = lane.state[1].ic2;
     gainL[j] = lane.gainL;
     gainR[j] = lane.gainR;
-    for (int n = 0; n < frames; ++n) g.amp[n][j] = lane.amp[n];
+    for (int n = 0; n < frames; ++n) amp[n][j] = lane.amp[n];
   }
-  g.c = Coefficients{load(a1), load(a2), load(a3), load(k)};
-  g.s1ic1 = load(ic[0]);
-  g.s1ic2 = load(ic[1]);
-  g.s2ic1 = load(ic[2]);
-  g.s2ic2 = load(ic[3]);
-  g.gainL = load(gainL);
-  g.gainR = load(gainR);
-}
+  const Coefficients c{load(a1), load(a2), load(a3), load(k)};
+  const Limits limits{_mm256_set1_epi64x(-kSvfStateLimit), _mm256_set1_epi64x(kSvfStateLimit),
+                      _mm256_set1_epi64x(INT32_MIN), _mm256_set1_epi64x(INT32_MAX)};
+  __m256i s1ic1 = load(ic[0]), s1ic2 = load(ic[1]), s2ic1 = load(ic[2]), s2ic2 = load(ic[3]);
+  const __m256i gL = load(gainL), gR = load(gainR);
 
-VELKOR_AVX2 void storeGroup(const LaneGroup& g, const SampleLane* const* lanes) {
-  alignas(32) int64_t ic[4][kLanesPerGroup];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[0]), g.s1ic1);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[1]), g.s1ic2);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[2]), g.s2ic1);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[3]), g.s2ic2);
+  for (int n = 0; n < frames; ++n) {
+    __m256i products[kLanesPerGroup];
+    for (int j = 0; j < kLanesPerGroup; ++j) {
+      const __m256i samples =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data[j] + ((position[j] >> 32) - 7)));
+      const __m256i taps = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i*>(interpTaps[(position[j] >> 23) & (kInterpPhases - 1)]));
+      products[j] = _mm256_madd_epi16(samples, taps);
+      position[j] += step[j];
+    }
+    // Sums of the four lanes' eight partial sums, wrapping like the scalar kernel.
+    const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(products[0], products[1]),
+                                        _mm256_hadd_epi32(products[2], products[3]));
+    const __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    __m256i x = _mm256_cvtepi32_epi64(_mm_srai_epi32(sums, kKernelShift));
+    if constexpr (Mode >= 0) {
+      x = svfStage<Mode>(x, s1ic1, s1ic2, c, limits);
+      if constexpr (TwoStage) x = svfStage<Mode>(x, s2ic1, s2ic2, c, limits);
+    }
+    // Only the low 32 bits of each product's shifted value are kept, as the 32-bit casts do.
+    const __m256i level = _mm256_cvtepi32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(amp[n])));
+    x = _mm256_srli_epi64(_mm256_mul_epi32(x, level), 15);
+    const __m256i left = _mm256_srli_epi64(_mm256_mul_epi32(gL, x), 15);
+    const __m256i right = _mm256_srli_epi64(_mm256_mul_epi32(gR, x), 15);
+    acc[n] = _mm256_add_epi32(acc[n], _mm256_blend_epi32(left, _mm256_slli_epi64(right, 32), 0xAA));
+  }
+
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[0]), s1ic1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[1]), s1ic2);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[2]), s2ic1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[3]), s2ic2);
   for (int j = 0; j < kLanesPerGroup; ++j) {
-    lanes[j]->tap->position = g.position[j];
+    lanes[j]->tap->position = position[j];
     lanes[j]->state[0] = {static_cast<int32_t>(ic[0][j]), static_cast<int32_t>(ic[1][j])};
     lanes[j]->state[1] = {static_cast<int32_t>(ic[2][j]), static_cast<int32_t>(ic[3][j])};
   }
-}
-
-// Sample n of one group; its left and right outputs join acc as dwords l0 r0 l1 r1 | l2 r2 l3 r3.
-template <int Mode, bool TwoStage>
-VELKOR_AVX2 __m256i stepGroup(LaneGroup& g, int n, const Limits& limits) {
-  __m256i products[kLanesPerGroup];
-  for (int j = 0; j < kLanesPerGroup; ++j) {
-    const __m256i samples =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.data[j] + ((g.position[j] >> 32) - 7)));
-    const __m256i taps = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(interpTaps[(g.position[j] >> 23) & (kInterpPhases - 1)]));
-    products[j] = _mm256_madd_epi16(samples, taps);
-    g.position[j] += g.step[j];
-  }
-  // Sums of the four lanes' eight partial sums, wrapping like the scalar kernel.
-  const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(products[0], products[1]),
-                                      _mm256_hadd_epi32(products[2], products[3]));
-  const __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-  __m256i x = _mm256_cvtepi32_epi64(_mm_srai_epi32(sums, kKernelShift));
-  if constexpr (Mode >= 0) {
-    x = svfStage<Mode>(x, g.s1ic1, g.s1ic2, g.c, limits);
-    if constexpr (TwoStage) x = svfStage<Mode>(x, g.s2ic1, g.s2ic2, g.c, limits);
-  }
-  // Only the low 32 bits of each product's shifted value are kept, as the 32-bit casts do.
-  const __m256i level = _mm256_cvtepi32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(g.amp[n])));
-  x = _mm256_srli_epi64(_mm256_mul_epi32(x, level), 15);
-  const __m256i left = _mm256_srli_epi64(_mm256_mul_epi32(g.gainL, x), 15);
-  const __m256i right = _mm256_srli_epi64(_mm256_mul_epi32(g.gainR, x), 15);
-  return _mm256_blend_epi32(left, _mm256_slli_epi64(right, 32), 0xAA);
-}
-
-// Count (1 or 2) groups sample by sample: two groups' filter recurrences overlap in the core.
-template <int Mode, bool TwoStage, int Count>
-VELKOR_AVX2 void renderGroupsAvx2(const SampleLane* const* lanes, int frames, __m256i* acc) {
-  const Limits limits{_mm256_set1_epi64x(-kSvfStateLimit), _mm256_set1_epi64x(kSvfStateLimit),
-                      _mm256_set1_epi64x(INT32_MIN), _mm256_set1_epi64x(INT32_MAX)};
-  LaneGroup groups[Count];
-  for (int g = 0; g < Count; ++g) loadGroup(groups[g], lanes + g * kLanesPerGroup, frames);
-  for (int n = 0; n < frames; ++n) {
-    __m256i sum = stepGroup<Mode, TwoStage>(groups[0], n, limits);
-    if constexpr (Count == 2) sum = _mm256_add_epi32(sum, stepGroup<Mode, TwoStage>(groups[1], n, limits));
-    acc[n] = _mm256_add_epi32(acc[n], sum);
-  }
-  for (int g = 0; g < Count; ++g) storeGroup(groups[g], lanes + g * kLanesPerGroup);
 }
 
 template <int Mode, bool TwoStage>
@@ -168,9 +141,7 @@ __attribute__((target("avx2"))) void renderLanesAvx2(const SampleLane* const* la
                                                      int32_t* busL, int32_t* busR) {
   __m256i acc[kLaneFrames];
   for (int n = 0; n < frames; ++n) acc[n] = _mm256_setzero_si256();
-  int g = 0;
-  for (; g + 2 <= groups; g += 2) renderGroupsAvx2<Mode, TwoStage, 2>(lanes + g * kLanesPerGroup, frames, acc);
-  if (g < groups) renderGroupsAvx2<Mode, TwoStage, 1>(lanes + g * kLanesPerGroup, frames, acc);
+  for (int g = 0; g < groups; ++g) renderGroupAvx2<Mode, TwoStage>(lanes + g * kLanesPerGroup, frames, acc);
   // The lanes' sums, wrapping like the scalar adds: l r l r after the first add, then l and r.
   for (int n = 0; n < frames; ++n) {
     __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc[n]), _mm256_extracti128_si256(acc[n], 1));
