@@ -199,6 +199,8 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   ASSERT_NE(frame.timer, nullptr);
   EXPECT_GE(frame.fd, 0);
   EXPECT_EQ(frame.interval, 33u);
+  std::printf("vst3: attached into window 0x%lx; run loop: fd %d, timer %llu ms\n", host->parent(),
+              frame.fd, static_cast<unsigned long long>(frame.interval));
   auto run = [&](int ms) { frame.run(host->display(), ms); };
   run(150);
   int w = 0, h = 0;
@@ -213,6 +215,7 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
   run(60);
   expectSnapshot(editor, 3);
+  std::printf("vst3: EFFECTS tab clicked; window equals velkor-snapshot --tab 3 --scale 1\n");
 
   EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);  // keys stay with the host
   EXPECT_EQ(view->onKeyUp(u'a', 0, 0), kResultFalse);
@@ -221,6 +224,8 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   ASSERT_FALSE(frame.resizes.empty());
   const ViewRect asked = frame.resizes.back();
   EXPECT_NEAR((asked.right - asked.left) / 1200.0, 1.25, 0.02);
+  std::printf("vst3: grip dragged; resizeView asked %d x %d\n", asked.right - asked.left,
+              asked.bottom - asked.top);
   ASSERT_EQ(view->getSize(&size), kResultOk);
   EXPECT_EQ(size.right, asked.right - asked.left);
   editorChild(w, h);
@@ -235,6 +240,7 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   EXPECT_EQ(w, 1800);
   EXPECT_EQ(h, 1185);
 
+  std::printf("vst3: onSize 1800 x 1185 -> window %d x %d\n", w, h);
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(frame.handler, nullptr);
   EXPECT_EQ(frame.timer, nullptr);
@@ -250,6 +256,8 @@ TEST_F(ModuleEditorTest, Vst3ViewInTheHostWindowWithItsRunLoop) {
   scaling->release();
   view->getSize(&after);
   EXPECT_NEAR(after.right, std::min(3600.0, before.right * 1.5), 1.0);
+  std::printf("vst3: removed, handler and timer unregistered; content scale 1.5: %d -> %d wide\n",
+              before.right, after.right);
   view->setFrame(nullptr);
   EXPECT_EQ(view->release(), 0u);
   EXPECT_EQ(frame.refs, 1u);
@@ -286,6 +294,7 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
   EXPECT_EQ(rect->bottom - rect->top, 790);
 
   ASSERT_EQ(dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(host->parent())), 1);
+  std::printf("vst2: effEditGetRect 1200 x 790; effEditOpen into window 0x%lx\n", host->parent());
   auto run = [&](int ms) {
     XSync(host->display(), False);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -306,6 +315,7 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
   host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
   run(100);
   expectSnapshot(editor, 3);
+  std::printf("vst2: EFFECTS tab clicked under effEditIdle; window equals velkor-snapshot\n");
   EXPECT_EQ(dispatch(vst2::effEditKeyDown, 'a', 0), 0);
   EXPECT_EQ(dispatch(vst2::effEditKeyUp, 'a', 0), 0);
 
@@ -314,6 +324,7 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
   ASSERT_FALSE(Vst2Host::sizes.empty());
   const auto [sw, sh] = Vst2Host::sizes.back();
   EXPECT_NEAR(sw / 1200.0, 1.25, 0.02);
+  std::printf("vst2: grip dragged; audioMasterSizeWindow %ld x %ld\n", long(sw), long(sh));
   ASSERT_EQ(dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
   EXPECT_EQ(rect->right, sw);
   EXPECT_EQ(rect->bottom, sh);
@@ -326,6 +337,7 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
   dispatch(vst2::effClose);
   XSync(host->display(), False);
   EXPECT_TRUE(host->children(host->parent()).empty());
+  std::printf("vst2: effEditClose and effClose leave no window behind\n");
   dlclose(handle);
 }
 #endif
