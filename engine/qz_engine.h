@@ -86,7 +86,8 @@ class QzEngine {
   // arrives on the processing thread): the same, from the record the library made ready at its
   // last rebuild, without parsing, allocating or waiting. Only on the thread that calls
   // processBlock, never at the same time as it. onProgramChanged is then called on the audio
-  // thread (for a change inside processBlock, at its end). False when the row is outside the library or the record cannot be taken over.
+  // thread (for a change inside processBlock, at its end). False when the row is outside the
+  // library or the record cannot be taken over.
   bool selectProgramOnAudioThread(int row);
   // UI thread: makes a copy of record the current program from the next block (state
   // restore, presets). Sets the dirty flag.
