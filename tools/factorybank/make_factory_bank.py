@@ -102,11 +102,11 @@ def main(argv):
         # A whole-bank measurement is in table order: it applies by position, so programs that
         # were renamed since keep their trim.
         by_position = len(measured) == len(programs)
+        category_of = {p.name: p.category for p in programs}
         for i, fields in enumerate(measured):
             name = programs[i].name if by_position else fields[0]
             lufs = float(fields[1])
-            target = CATEGORY_TARGET_LUFS.get(CATEGORIES[programs[i].category] if by_position else "",
-                                              TARGET_LUFS)
+            target = CATEGORY_TARGET_LUFS.get(CATEGORIES[category_of[name]], TARGET_LUFS)
             if math.isfinite(lufs):
                 trims[name] = round(trims.get(name, 0.0) + (target - lufs), 2)
         write_levels(trims)

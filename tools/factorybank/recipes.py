@@ -67,6 +67,22 @@ def rom(km, **rows):
     return rom_layer(km, **rows)
 
 
+# Whole-program tuning (cents) for stacks whose C4, heard together, sits off pitch although each
+# keymap alone is in tune (measured with `velkor-bank audit`); every layer moves by it.
+PROGRAM_TUNING = {
+    "String Section Cellos": 16.1, "Synth Voice Vox": -19.7, "Tutti Celli": 13.2,
+    "Timpani Roll Strings": 27.3, "Slow Strings Violas": 15.2, "Muted Guitar Phaser": -18.4,
+    "Analog Strings Octave": -10.5, "Slow Strings Cellos": 12.5,
+    "Analog Strings Pad": -10.6, "Slow Strings Swell": 29.2, "Perc Organ Octave": -10.6,
+    "String Section Violas": 17.3,
+}
+
+# Single layers tuned by ear against the stack rather than to their keymap's own C4.
+LAYER_TUNING = {("Kalimba Glock", 4): 0.0}
+# Treatments a core does not take: a phaser's sweeping notches blur a muted guitar's short note.
+AVOID_TREATMENT = {("Muted Guitar", "Phaser")}
+
+
 # Drum-kit keymaps (a whole kit across keys 27-88).
 KITS = [
     ("Studio Kit", 289), ("Studio Kit 1", 290), ("Studio Kit 2", 291), ("Studio Kit 3", 292),
@@ -1152,6 +1168,8 @@ def design_program(cat, k, n, used):
     candidates = []
     for ti in order:
         word = d.treatments[ti][0]
+        if (cname, word) in AVOID_TREATMENT:
+            continue
         if comps:
             tag = comps[0][0]
             if tag.split()[0][:4].lower() not in cname.lower():
@@ -1188,6 +1206,12 @@ def design_program(cat, k, n, used):
     p.glob.update(d.glob)
     d.treatments[ti][1](p, r)
     p.vol = d.vol
+    if name in PROGRAM_TUNING:
+        for layer in p.layers:
+            layer["fine"] = round(layer.get("fine", 0.0) + PROGRAM_TUNING[name], 1)
+    for n, layer in enumerate(p.layers, start=1):
+        if (name, n) in LAYER_TUNING:
+            layer["fine"] = LAYER_TUNING[(name, n)]
     return p
 
 
