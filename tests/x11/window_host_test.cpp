@@ -286,6 +286,36 @@ TEST_F(WindowHostTest, ResizeGripAndHostResize) {
   EXPECT_EQ(asked.back(), std::make_pair(3600, 2370));
 }
 
+// A window sized by someone else shows the whole picture stretched onto it until the host
+// reports the size; then the picture is drawn at the new scale, 1:1 again.
+TEST_F(WindowHostTest, ForeignSizeIsStretchedUntilTheHostResizes) {
+  Options::instance().scale = 1.25f;
+  window = std::make_unique<QzWindow>(*engine);
+  ASSERT_TRUE(window->open(host->parent()));
+  host->pump(*window, 100);
+  ASSERT_EQ(window->width(), 1500);
+  XResizeWindow(host->display(), editorWindow(), 1400, 922);
+  host->pump(*window, 100);
+  const std::vector<uint32_t> shot = host->screenshot(editorWindow(), 1400, 922);
+  const Canvas& c = window->picture();
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24) return false;
+    return true;
+  };
+  // Points well inside flat areas: the page background, the top bar and the key bed's foot.
+  for (auto [fx, fy] : {std::pair{0.5f, 0.45f}, std::pair{0.02f, 0.01f}, std::pair{0.5f, 0.995f}}) {
+    const uint32_t want = c.pixels[size_t(int(fy * c.pixelHeight)) * c.pixelWidth + size_t(fx * c.pixelWidth)];
+    const uint32_t got = shot[size_t(int(fy * 922)) * 1400 + size_t(fx * 1400)];
+    EXPECT_TRUE(near(got, want)) << std::hex << got << " vs " << want << " at " << fx << "," << fy;
+  }
+  window->hostResized(1400);
+  host->pump(*window, 60);
+  EXPECT_FLOAT_EQ(window->scale(), 1400.0f / 1200.0f);
+  ASSERT_EQ(window->picture().pixelWidth, 1400);
+  EXPECT_TRUE(host->screenshot(editorWindow(), 1400, window->height()) == window->picture().pixels);
+}
+
 // A host's content scale multiplies the user's scale (within 0.5…3) and leaves the user's
 // own setting in the options as it was.
 TEST_F(WindowHostTest, ContentScaleMultipliesTheUsersScale) {
