@@ -246,7 +246,9 @@ struct ProcessBlock {
 };
 
 // A bundle loaded as hosts load it: dlopen of Contents/x86_64-linux/<name>.so, ModuleEntry,
-// GetPluginFactory; the destructor releases the factory, calls ModuleExit and dlcloses.
+// GetPluginFactory; the destructor releases the factory and calls ModuleExit. The module stays
+// mapped, as most hosts keep it: the process-wide options and favourites it builds are heap
+// objects that an unload would leave behind.
 class LoadedModule {
  public:
   explicit LoadedModule(const std::string& bundle) {
@@ -270,7 +272,6 @@ class LoadedModule {
   ~LoadedModule() {
     if (factory != nullptr) factory->release();
     if (entered) exit();
-    if (handle != nullptr) dlclose(handle);
   }
   void* handle = nullptr;
   bool (*entry)(void*) = nullptr;
