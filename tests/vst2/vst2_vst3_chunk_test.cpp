@@ -121,7 +121,9 @@ TEST(Vst2Vst3Chunk, StateMovesBetweenModulesAndPlaysTheSame) {
   velkor::test::hostState().reset();
   ASSERT_NE(Vst2Module::instance(VELKOR_VST2_MODULE).handle, nullptr)
       << Vst2Module::instance(VELKOR_VST2_MODULE).error;
-  LoadedModule vst3Module(VELKOR_VST3_BUNDLE_PATH);
+  // Kept loaded, like the VST 2.4 module: unloading would drop the module's process-wide
+  // resources, which live until the module unloads, out of the leak checker's sight.
+  static LoadedModule& vst3Module = *new LoadedModule(VELKOR_VST3_BUNDLE_PATH);
   ASSERT_TRUE(vst3Module.error.empty()) << vst3Module.error;
   vst3test::HostApplication host;
 
