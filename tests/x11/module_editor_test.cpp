@@ -338,7 +338,9 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
   XSync(host->display(), False);
   EXPECT_TRUE(host->children(host->parent()).empty());
   std::printf("vst2: effEditClose and effClose leave no window behind\n");
-  dlclose(handle);
+  // The module stays mapped, as hosts keep it: its process-wide resources then stay in the
+  // leak checker's sight instead of turning into reports about an unloaded module.
+  (void)handle;
 }
 #endif
 
