@@ -2,36 +2,17 @@
 // operator new on the rendering thread is counted while blocks render.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/engine_options.h"
 #include "engine/qz_engine.h"
-
-namespace {
-
-thread_local bool countingThisThread = false;
-std::atomic<int> allocations{0};
-
-void* allocate(std::size_t size) {
-  if (countingThisThread) allocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/alloc_counter.h"
 
 namespace velkor {
 namespace {
+
+using test::allocations;
+using test::countingThisThread;
 
 TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
   for (int oversample : {1, 2}) {

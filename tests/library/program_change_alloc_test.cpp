@@ -2,37 +2,18 @@
 // thread is counted while blocks with MIDI program changes render.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/qz_engine.h"
+#include "tests/alloc_counter.h"
 #include "library/factory_bank.h"
 #include "tests/library/temp_home.h"
 
-namespace {
-
-thread_local bool countingThisThread = false;
-std::atomic<int> allocations{0};
-
-void* allocate(std::size_t size) {
-  if (countingThisThread) allocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace velkor {
 namespace {
+
+using test::allocations;
+using test::countingThisThread;
 
 TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
   TempHome home;

@@ -18,10 +18,10 @@
 namespace {
 
 // The atlases in the order the editor lists them: size, resolution, style, height, baseline.
-struct AtlasSpec {
+struct AtlasLayout {
   int size, resolution, style, height, baseline;
 };
-constexpr AtlasSpec kAtlases[16] = {
+constexpr AtlasLayout kAtlases[16] = {
     {10, 1, 0, 15, 11}, {10, 2, 0, 27, 21}, {11, 1, 0, 16, 12}, {11, 2, 0, 30, 23},
     {12, 1, 0, 17, 13}, {12, 2, 0, 32, 25}, {14, 1, 0, 20, 15}, {14, 2, 0, 37, 29},
     {12, 1, 1, 17, 13}, {12, 2, 1, 32, 25}, {16, 1, 1, 22, 17}, {16, 2, 1, 41, 32},
@@ -39,7 +39,7 @@ struct Glyph {
 };
 
 struct Atlas {
-  AtlasSpec spec;
+  AtlasLayout layout;
   int width = 0;
   std::vector<uint8_t> coverage;
   std::vector<Glyph> glyphs;
@@ -73,15 +73,15 @@ bool renderGlyph(FT_Face face, FT_Face fallback, int pixels, uint32_t cp, int he
   return true;
 }
 
-bool buildAtlas(const AtlasSpec& spec, FT_Face face, FT_Face fallback, Atlas& out) {
-  out.spec = spec;
-  const int pixels = spec.size * spec.resolution;
+bool buildAtlas(const AtlasLayout& layout, FT_Face face, FT_Face fallback, Atlas& out) {
+  out.layout = layout;
+  const int pixels = layout.size * layout.resolution;
   std::vector<std::vector<std::vector<uint8_t>>> cells(100);
   out.glyphs.assign(100, Glyph{});
   int x = 0;
   for (int g = 0; g < 100; ++g) {
     int adv = 0;
-    if (!renderGlyph(face, fallback, pixels, codePointOf(g), spec.height, spec.baseline, cells[g], adv)) {
+    if (!renderGlyph(face, fallback, pixels, codePointOf(g), layout.height, layout.baseline, cells[g], adv)) {
       std::fprintf(stderr, "velkor-glyphgen: cannot render U+%04X\n", codePointOf(g));
       return false;
     }
@@ -89,9 +89,9 @@ bool buildAtlas(const AtlasSpec& spec, FT_Face face, FT_Face fallback, Atlas& ou
     x += out.glyphs[g].cellWidth + 1;  // one empty column between cells
   }
   out.width = x;
-  out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(spec.height), 0);
+  out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(layout.height), 0);
   for (int g = 0; g < 100; ++g) {
-    for (int r = 0; r < spec.height; ++r) {
+    for (int r = 0; r < layout.height; ++r) {
       for (int k = 0; k < out.glyphs[g].cellWidth; ++k) {
         out.coverage[static_cast<size_t>(r) * static_cast<size_t>(out.width) +
                      static_cast<size_t>(out.glyphs[g].cellX + k)] = cells[g][r][k];
@@ -215,9 +215,9 @@ int main(int argc, char** argv) {
   os << "#include \"editor/text.h\"\n\nnamespace velkor {\nnamespace {\n";
   for (int a = 0; a < 16; ++a) {
     Atlas atlas;
-    const AtlasSpec& spec = kAtlases[a];
-    if (!buildAtlas(spec, faces[spec.style], faces[0], atlas)) return 1;
-    os << "// " << spec.size << " px, resolution " << spec.resolution << ", style " << spec.style << "\n";
+    const AtlasLayout& layout = kAtlases[a];
+    if (!buildAtlas(layout, faces[layout.style], faces[0], atlas)) return 1;
+    os << "// " << layout.size << " px, resolution " << layout.resolution << ", style " << layout.style << "\n";
     os << "constexpr uint8_t kCoverage" << a << "[] = {\n";
     writeBytes(os, atlas.coverage);
     os << "};\nconstexpr GlyphEntry kGlyphs" << a << "[kGlyphCount] = {\n";
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
   }
   os << "}  // namespace\n\nconst GlyphAtlas kGlyphAtlases[kAtlasCount] = {\n";
   for (int a = 0; a < 16; ++a) {
-    const AtlasSpec& s = kAtlases[a];
+    const AtlasLayout& s = kAtlases[a];
     os << "    {" << s.size << ", " << s.resolution << ", " << s.style << ", kWidth" << a << ", "
        << s.height << ", " << s.baseline << ", kCoverage" << a << ", kGlyphs" << a << "},\n";
   }

@@ -1,0 +1,28 @@
+#include "tests/alloc_counter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace velkor::test {
+
+thread_local bool countingThisThread = false;
+std::atomic<int> allocations{0};
+
+}  // namespace velkor::test
+
+namespace {
+
+void* allocate(std::size_t size) {
+  if (velkor::test::countingThisThread) velkor::test::allocations.fetch_add(1);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
