@@ -5,8 +5,13 @@
 
 namespace velkor::test {
 
+namespace {
 thread_local bool countingThisThread = false;
+}  // namespace
+
 std::atomic<int> allocations{0};
+
+void countAllocationsOnThisThread(bool on) { countingThisThread = on; }
 
 }  // namespace velkor::test
 

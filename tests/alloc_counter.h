@@ -6,8 +6,10 @@
 
 namespace velkor::test {
 
-// Set on the thread whose allocations count (the rendering thread).
-extern thread_local bool countingThisThread;
+// Switches counting on or off for the calling thread (the rendering thread). The flag itself
+// stays inside alloc_counter.cpp: a thread_local shared across files goes through a wrapper
+// that the null-pointer sanitizer misreads.
+void countAllocationsOnThisThread(bool on);
 extern std::atomic<int> allocations;
 
 }  // namespace velkor::test

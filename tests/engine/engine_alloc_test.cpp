@@ -12,7 +12,7 @@ namespace velkor {
 namespace {
 
 using test::allocations;
-using test::countingThisThread;
+using test::countAllocationsOnThisThread;
 
 TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
   for (int oversample : {1, 2}) {
@@ -35,11 +35,11 @@ TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
           {frames, 0xB0, 64, static_cast<uint8_t>(block % 2 * 127)},
       };
       engine.postUiMidi(0x90, static_cast<uint8_t>(block % 128), 80);
-      countingThisThread = true;
+      countAllocationsOnThisThread(true);
       engine.setParamNormalized(block % kParamCount, 0.5f);
       engine.processBlock(l.data(), r.data(), frames, events, 5, 90.0 + block);
       (void)engine.getParamNormalized(block % kParamCount);
-      countingThisThread = false;
+      countAllocationsOnThisThread(false);
     }
     EXPECT_EQ(allocations.load(), 0) << "oversample " << oversample;
   }

@@ -13,7 +13,7 @@ namespace velkor {
 namespace {
 
 using test::allocations;
-using test::countingThisThread;
+using test::countAllocationsOnThisThread;
 
 TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
   TempHome home;
@@ -35,10 +35,10 @@ TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
         {5, 0x90, static_cast<uint8_t>(40 + block % 40), 100},
         {200, 0x80, static_cast<uint8_t>(40 + (block + 20) % 40), 0},
     };
-    countingThisThread = true;
+    countAllocationsOnThisThread(true);
     engine.processBlock(l.data(), r.data(), 256, events, 3, 120.0);
     if (block % 10 == 9) engine.selectProgramOnAudioThread(kFactoryProgramCount);
-    countingThisThread = false;
+    countAllocationsOnThisThread(false);
     // The editor reads the program between blocks (and so holds records for a moment).
     if (block % 7 == 0) (void)engine.currentName();
   }
