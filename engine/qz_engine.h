@@ -181,7 +181,7 @@ class QzEngine {
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);
   // One tick of every active voice among the first voiceCount: each updated (in voice order),
-  // then the sample slots rendered in groups (path kGrouped or kGroupedAvx2); voices whose
+  // then the sample slots rendered in groups (any grouped path); voices whose
   // last slot ended are freed. Returns how many voices were active.
   int updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int count, int voiceCount, VoiceRenderPath path);
   // What the slot hooks see of one layer of a voice.

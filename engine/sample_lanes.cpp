@@ -116,6 +116,7 @@ void runEnvelopes(SampleSlot* const* slots, const EnvelopeCoefficients* const* a
 
 LaneGroupRenderer laneGroupRenderer(int kind, VoiceRenderPath path) {
   if (path == VoiceRenderPath::kGroupedAvx2) return laneGroupRendererAvx2(kind);
+  if (path == VoiceRenderPath::kGroupedAvx512) return laneGroupRendererAvx512(kind);
   return kRenderers[kind];
 }
 

@@ -37,11 +37,14 @@ int laneFilterKind(const SvfCoefficients& filter);
 using LaneGroupRenderer = void (*)(const SampleLane* const* lanes, int groups, int frames, int32_t* busL,
                                    int32_t* busR);
 
-// The renderer for a filter kind on a grouped path (plain x86-64 or AVX2).
+// The renderer for a filter kind on a grouped path (plain x86-64, AVX2 or AVX-512).
 LaneGroupRenderer laneGroupRenderer(int kind, VoiceRenderPath path);
 
 // The AVX2 renderers; call only where the processor has AVX2.
 LaneGroupRenderer laneGroupRendererAvx2(int kind);
+
+// The AVX-512 renderers (AVX2 kernel, AVX-512 filters); call only where the processor has both.
+LaneGroupRenderer laneGroupRendererAvx512(int kind);
 
 // Advances the amplitude and filter envelopes of count slots (≤ 4, ≤ kAvx2EnvelopeSlots for
 // the AVX2 form) by frames samples, as advance() does, and writes each sample's (amplitude

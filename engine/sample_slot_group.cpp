@@ -68,7 +68,7 @@ bool SampleSlotGroup::add(SampleSlot& slot, const EnvelopeCoefficients& ampC, co
 }
 
 void SampleSlotGroup::render(int32_t* busL, int32_t* busR, VoiceRenderPath path) {
-  const bool avx2 = path == VoiceRenderPath::kGroupedAvx2;
+  const bool avx2 = path == VoiceRenderPath::kGroupedAvx2 || path == VoiceRenderPath::kGroupedAvx512;
   const auto envelopes = avx2 ? runEnvelopesAvx2 : runEnvelopes;
   const int perCall = avx2 ? kAvx2EnvelopeSlots : kLanesPerGroup;
   for (int i = 0; i < slotCount_; i += perCall) {

@@ -10,6 +10,7 @@ namespace {
 VoiceRenderPath fastestPath() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();  // may run before the runtime's own constructors
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")) return VoiceRenderPath::kGroupedAvx512;
   if (__builtin_cpu_supports("avx2")) return VoiceRenderPath::kGroupedAvx2;
 #endif
   return VoiceRenderPath::kGrouped;
@@ -28,7 +29,9 @@ bool voiceRenderPathAvailable(VoiceRenderPath path) {
     case VoiceRenderPath::kGrouped:
       return true;
     case VoiceRenderPath::kGroupedAvx2:
-      return fastestPath() == VoiceRenderPath::kGroupedAvx2;
+      return fastestPath() != VoiceRenderPath::kGrouped;
+    case VoiceRenderPath::kGroupedAvx512:
+      return fastestPath() == VoiceRenderPath::kGroupedAvx512;
   }
   return false;
 }
@@ -46,6 +49,7 @@ const char* voiceRenderPathName(VoiceRenderPath path) {
     case VoiceRenderPath::kReference: return "reference";
     case VoiceRenderPath::kGrouped: return "grouped";
     case VoiceRenderPath::kGroupedAvx2: return "grouped-avx2";
+    case VoiceRenderPath::kGroupedAvx512: return "grouped-avx512";
   }
   return "?";
 }

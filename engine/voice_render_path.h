@@ -1,6 +1,7 @@
 // Which code renders the sample voices: the per-slot scalar path (the reference every other
 // path must equal sample for sample), or the grouped paths that render many slots' taps side
-// by side, in plain x86-64 code (SSE2 kernel) or with AVX2 where the processor has it.
+// by side, in plain x86-64 code (SSE2 kernel), with AVX2, or with AVX-512 filters where the
+// processor has them.
 #pragma once
 
 namespace velkor {
@@ -9,6 +10,7 @@ enum class VoiceRenderPath : int {
   kReference = 0,  // one slot after another, as renderSampleSlot
   kGrouped = 1,    // slots grouped in fours, SSE2 kernel, interleaved scalar filters
   kGroupedAvx2 = 2,  // slots grouped in fours, AVX2 kernel and filters
+  kGroupedAvx512 = 3,  // as kGroupedAvx2, with eight lanes' filters in one AVX-512 register
 };
 
 // The processor supports the path (the reference and grouped paths run everywhere).

@@ -1,7 +1,7 @@
 // piano-piece-render: renders the benchmark piano piece through the engine from the built-in
 // grand piano keymap (effects off) and prints the CPU time of the first engine's start-up and
 // of the render, or writes the piece as a MIDI file for another player.
-// Usage: piano-piece-render [--oversample 1|2] [--path reference|grouped|grouped-avx2] [--rate HZ]
+// Usage: piano-piece-render [--oversample 1|2] [--path reference|grouped|grouped-avx2|grouped-avx512] [--rate HZ]
 //        piano-piece-render --write-midi FILE.mid
 //        piano-piece-render --startup-only 1   (start the first engine, report, exit)
 #include <sys/resource.h>
@@ -95,7 +95,8 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
-  for (VoiceRenderPath p : {VoiceRenderPath::kReference, VoiceRenderPath::kGrouped, VoiceRenderPath::kGroupedAvx2}) {
+  for (VoiceRenderPath p : {VoiceRenderPath::kReference, VoiceRenderPath::kGrouped, VoiceRenderPath::kGroupedAvx2,
+                           VoiceRenderPath::kGroupedAvx512}) {
     if (path == voiceRenderPathName(p) && !setVoiceRenderPath(p)) {
       std::fprintf(stderr, "this processor lacks the %s path\n", path.c_str());
       return 2;

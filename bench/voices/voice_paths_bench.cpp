@@ -1,6 +1,6 @@
 // Whole-engine voice rendering on each voice render path (0 reference, 1 grouped, 2 grouped
-// AVX2): 64 voices of one ROM layer with LP 24, and 128 voices of two such layers, at 48 kHz
-// with 2x oversampling, in 512-frame blocks. per_slot_sample is CPU time per slot and internal
+// AVX2, 3 grouped AVX-512): 64 voices of one ROM layer with LP 24, and 128 voices of two such
+// layers, at 48 kHz with 2x oversampling, in 512-frame blocks. per_slot_sample is CPU time per slot and internal
 // sample, everything in the block included (modulation, decimation, effects).
 #include <benchmark/benchmark.h>
 
@@ -110,11 +110,11 @@ void renderVoices(benchmark::State& state, int voices, int layers) {
 
 // The ROM slot goal: one layer with LP 24, envelope and mixing, 64 voices sounding.
 void BM_Voices64Lp24(benchmark::State& state) { renderVoices(state, 64, 1); }
-BENCHMARK(BM_Voices64Lp24)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Voices64Lp24)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The polyphony goal: 128 voices of two ROM layers (at least 4x real time).
 void BM_Voices128TwoLayers(benchmark::State& state) { renderVoices(state, 128, 2); }
-BENCHMARK(BM_Voices128TwoLayers)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Voices128TwoLayers)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velkor

@@ -163,7 +163,8 @@ class RenderPaths : public testing::Test {
       double peak = 0.0;
       for (float v : reference.audio) peak = std::max(peak, std::fabs(double{v}));
       EXPECT_GT(peak, 1e-3) << "the program must sound";
-      for (VoiceRenderPath path : {VoiceRenderPath::kGrouped, VoiceRenderPath::kGroupedAvx2}) {
+      for (VoiceRenderPath path :
+           {VoiceRenderPath::kGrouped, VoiceRenderPath::kGroupedAvx2, VoiceRenderPath::kGroupedAvx512}) {
         if (!voiceRenderPathAvailable(path)) continue;
         const Rendered grouped = render(path, setup, rate, oversample);
         ASSERT_EQ(grouped.audio.size(), reference.audio.size());
