@@ -13,7 +13,6 @@ namespace velkor {
 
 namespace {
 constexpr double kTwoPow32 = 4294967296.0;
-constexpr double kTwoPow31 = 2147483648.0;
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
@@ -71,36 +70,6 @@ VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const P
   return mod;
 }
 
-double lfoWave(int32_t shape, uint32_t phase) {
-  switch (shape) {
-    case kLfoSine:
-      return sineLookup(phase) / 32768.0;
-    case kLfoTriangle: {
-      const double x = phase / kTwoPow32;
-      return x < 0.5 ? 4.0 * x - 1.0 : 3.0 - 4.0 * x;
-    }
-    case kLfoSawUp:
-      return phase / kTwoPow31 - 1.0;
-    case kLfoSawDown:
-      return 1.0 - phase / kTwoPow31;
-    case kLfoSquare:
-      return phase < 0x80000000u ? 1.0 : -1.0;
-    default:
-      return 0.0;
-  }
-}
-
-uint32_t phaseIncrement(double cyclesPerCall) {
-  if (!(cyclesPerCall > 0.0)) return 0;
-  // floor of a positive value without the library call: truncation below 2^52, and from 2^52
-  // on every double is whole already.
-  constexpr double kWholeFrom = 4503599627370496.0;  // 2^52
-  const double whole =
-      cyclesPerCall < kWholeFrom ? static_cast<double>(static_cast<int64_t>(cyclesPerCall)) : cyclesPerCall;
-  const double fraction = cyclesPerCall - whole;
-  return static_cast<uint32_t>(static_cast<uint64_t>(fraction * kTwoPow32));
-}
-
 double velocityFactor(int32_t curve, int velocity) {
   const double x = velocity / 127.0;
   switch (curve) {
@@ -124,15 +93,6 @@ void vectorGains(uint32_t phase, double x, double y, double depth, double (&gain
   gains[1] = 1.6 * std::sqrt(vx * vy);
   gains[2] = 1.6 * std::sqrt((1.0 - vx) * (1.0 - vy));
   gains[3] = 1.6 * std::sqrt(vx * (1.0 - vy));
-}
-
-int cutoffIndex(double semitones) {
-  const double index = semitones * 16.0;
-  // Clamping before the conversion gives the truncated index for every value in range and
-  // keeps a NaN or huge value from reaching the integer conversion.
-  if (!(index > 0.0)) return 0;
-  if (index >= kCutoffTableSize - 1) return kCutoffTableSize - 1;
-  return static_cast<int>(index);
 }
 
 }  // namespace velkor

@@ -6,6 +6,7 @@
 
 #include "engine/play_state.h"
 #include "engine/voice.h"
+#include "synthdata/lookup_tables.h"
 
 namespace velkor {
 
@@ -40,11 +41,41 @@ struct VoiceModulation {
 VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play, double fs,
                                        uint32_t& rng);
 
-// Value −1…+1 of the shapes 0–4 at a 32-bit phase (S&H and Random are the caller's).
-double lfoWave(int32_t shape, uint32_t phase);
+// Value −1…+1 of the shapes 0–4 at a 32-bit phase (S&H and Random are the caller's). Inline:
+// every voice takes two per tick.
+inline double lfoWave(int32_t shape, uint32_t phase) {
+  constexpr double kTwoPow32 = 4294967296.0;
+  constexpr double kTwoPow31 = 2147483648.0;
+  switch (shape) {
+    case kLfoSine:
+      return sineLookup(phase) / 32768.0;
+    case kLfoTriangle: {
+      const double x = phase / kTwoPow32;
+      return x < 0.5 ? 4.0 * x - 1.0 : 3.0 - 4.0 * x;
+    }
+    case kLfoSawUp:
+      return phase / kTwoPow31 - 1.0;
+    case kLfoSawDown:
+      return 1.0 - phase / kTwoPow31;
+    case kLfoSquare:
+      return phase < 0x80000000u ? 1.0 : -1.0;
+    default:
+      return 0.0;
+  }
+}
 
 // Phase increment for a rate of cycles per call, wrapped into one cycle.
-uint32_t phaseIncrement(double cyclesPerCall);
+inline uint32_t phaseIncrement(double cyclesPerCall) {
+  constexpr double kTwoPow32 = 4294967296.0;
+  if (!(cyclesPerCall > 0.0)) return 0;
+  // floor of a positive value without the library call: truncation below 2^52, and from 2^52
+  // on every double is whole already.
+  constexpr double kWholeFrom = 4503599627370496.0;  // 2^52
+  const double whole =
+      cyclesPerCall < kWholeFrom ? static_cast<double>(static_cast<int64_t>(cyclesPerCall)) : cyclesPerCall;
+  const double fraction = cyclesPerCall - whole;
+  return static_cast<uint32_t>(static_cast<uint64_t>(fraction * kTwoPow32));
+}
 
 // Velocity Curve row: Soft x^0.85, Normal x^1.5, Hard x^2.4, Fixed 0.85, with x = velocity/127.
 double velocityFactor(int32_t curve, int velocity);
@@ -55,6 +86,13 @@ void vectorGains(uint32_t phase, double x, double y, double depth, double (&gain
 
 // Index into the cutoff table for a cutoff in semitones above 8.1758 Hz: (int)(semitones · 16)
 // clamped to the table.
-int cutoffIndex(double semitones);
+inline int cutoffIndex(double semitones) {
+  const double index = semitones * 16.0;
+  // Clamping before the conversion gives the truncated index for every value in range and
+  // keeps a NaN or huge value from reaching the integer conversion.
+  if (!(index > 0.0)) return 0;
+  if (index >= kCutoffTableSize - 1) return kCutoffTableSize - 1;
+  return static_cast<int>(index);
+}
 
 }  // namespace velkor

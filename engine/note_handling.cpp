@@ -1,5 +1,6 @@
 // MIDI dispatch, the controller state, the Poly/Mono/Legato note paths, voice finding and
 // stealing, voice start (layer admission, velocity gain, random draws) and release.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/modulation.h"
@@ -196,6 +197,7 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
   }
 
   voice.active = true;
+  voiceEnd_ = std::max(voiceEnd_, v + 1);
   voice.note = note;
   voice.velocity = velocity;
   voice.gate = true;

@@ -446,7 +446,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     play.vectorPhase += static_cast<uint32_t>((cycles - std::floor(cycles)) * kTwoPow32);
 
     rendered = 0;
-    const int voiceCount = std::min(polyphony, kVoiceCount);
+    const int voiceCount = std::min({polyphony, kVoiceCount, voiceEnd_});
     if (path == VoiceRenderPath::kReference) {
       for (int v = 0; v < voiceCount; ++v) {
         if (!voices[v].active) continue;
@@ -457,6 +457,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     } else {
       rendered = updateAndRenderVoicesGrouped(busL + pos, busR + pos, d, voiceCount, path);
     }
+    while (voiceEnd_ > 0 && !voices[voiceEnd_ - 1].active) --voiceEnd_;
     pos = end;
   }
   if (n > 0) activeVoices.store(rendered, std::memory_order_relaxed);

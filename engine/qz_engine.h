@@ -286,6 +286,9 @@ class QzEngine {
   HalfbandDecimator decimatorL_, decimatorR_;
   EffectChain effects_;
   std::unique_ptr<SampleSlotGroup> sampleGroup_;  // the grouped voice render's lanes
+  // One past the highest voice that may be active. New notes take the lowest free voice, so
+  // the voices in use crowd at the start of the pool and the ticks need not visit the rest.
+  int voiceEnd_ = 0;
 };
 
 }  // namespace velkor
