@@ -57,4 +57,10 @@ void runEnvelopesAvx2(SampleSlot* const* slots, const EnvelopeCoefficients* cons
                       const EnvelopeCoefficients* const* filterC, int count, int frames,
                       std::array<int32_t, kLaneFrames>* amp);
 
+// The same with AVX-512: up to kAvx512EnvelopeSlots slots in the lanes of two registers.
+constexpr int kAvx512EnvelopeSlots = 16;
+void runEnvelopesAvx512(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
+                        const EnvelopeCoefficients* const* filterC, int count, int frames,
+                        std::array<int32_t, kLaneFrames>* amp);
+
 }  // namespace velkor

@@ -13,9 +13,11 @@
 // its uninitialised-use check reports once the intrinsics are inlined here.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
+#include "engine/envelope.h"
 #include "synthdata/lookup_tables.h"
 
 #define VELKOR_AVX512 __attribute__((target("avx2,avx512f"), always_inline)) inline
@@ -159,6 +161,61 @@ __attribute__((target("avx2,avx512f"))) void renderLanesAvx512(const SampleLane*
   if (groups % 2 != 0) laneGroupRendererAvx2(Kind)(lanes + pairs * kLanes, 1, frames, busL, busR);
 }
 
+
+// Per dword lane (j = slot, amplitude envelope in dword 2j, filter envelope in 2j + 1): the
+// target and coefficient of its stage's one-pole step (a finished envelope steps by 0).
+struct EnvelopeLanes {
+  __m512i level, stage, target, coefficient, coefficientOdd, release, releaseOdd, sustain, attackC, decayC;
+};
+
+VELKOR_AVX512 void selectStage(EnvelopeLanes& e) {
+  const __mmask16 isAttack = _mm512_cmpeq_epi32_mask(e.stage, _mm512_set1_epi32(kStageAttack));
+  const __mmask16 isSettling = _mm512_cmpeq_epi32_mask(e.stage, _mm512_set1_epi32(kStageDecay)) |
+                               _mm512_cmpeq_epi32_mask(e.stage, _mm512_set1_epi32(kStageSustain));
+  e.target = _mm512_mask_blend_epi32(isAttack, e.sustain, _mm512_set1_epi32(kAttackTarget));
+  e.coefficient = _mm512_mask_mov_epi32(_mm512_maskz_mov_epi32(isSettling, e.decayC), isAttack, e.attackC);
+  e.coefficientOdd = _mm512_srli_epi64(e.coefficient, 32);
+}
+
+// (a · b) >> 30 for sixteen dword lanes whose results fit 32 bits (64-bit products).
+VELKOR_AVX512 __m512i mulShift30(__m512i a, __m512i b, __m512i bOdd) {
+  const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(a, b), 30);
+  const __m512i odd = _mm512_slli_epi64(_mm512_mul_epi32(_mm512_srli_epi64(a, 32), bOdd), 2);
+  return _mm512_mask_blend_epi32(0xAAAA, even, odd);
+}
+
+// One sample of sixteen envelopes, as the AVX2 form steps eight: level + ((target − level) ·
+// coefficient) >> 30 in attack, decay and sustain, level − ((level · release) >> 30) − 1 in
+// release; the attack ends at full level, the decay within ±63 of the sustain, the release at 0.
+VELKOR_AVX512 void stepEnvelopes(EnvelopeLanes& e) {
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i full = _mm512_set1_epi32(kQ30One);
+  const __m512i snap = _mm512_set1_epi32(kDecaySnap);
+  const __m512i stepped =
+      _mm512_add_epi32(e.level, mulShift30(_mm512_sub_epi32(e.target, e.level), e.coefficient, e.coefficientOdd));
+  const __m512i released =
+      _mm512_sub_epi32(_mm512_sub_epi32(e.level, mulShift30(e.level, e.release, e.releaseOdd)), one);
+  const __mmask16 isRelease = _mm512_cmpeq_epi32_mask(e.stage, _mm512_set1_epi32(kStageRelease));
+  __m512i next = _mm512_mask_blend_epi32(isRelease, stepped, released);
+  const __mmask16 attackDone = _mm512_cmpeq_epi32_mask(e.stage, _mm512_set1_epi32(kStageAttack)) &
+                               _mm512_cmpgt_epi32_mask(next, _mm512_sub_epi32(full, one));
+  const __m512i distance = _mm512_sub_epi32(next, e.sustain);
+  const __mmask16 far = _mm512_cmpgt_epi32_mask(distance, snap) |
+                        _mm512_cmpgt_epi32_mask(_mm512_sub_epi32(_mm512_setzero_si512(), snap), distance);
+  const __mmask16 decayDone =
+      static_cast<__mmask16>(~far & _mm512_cmpeq_epi32_mask(e.stage, _mm512_set1_epi32(kStageDecay)));
+  const __mmask16 releaseDone = isRelease & _mm512_cmpgt_epi32_mask(one, next);
+  next = _mm512_mask_blend_epi32(attackDone, next, full);
+  next = _mm512_mask_blend_epi32(decayDone, next, e.sustain);
+  e.level = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~releaseDone), next);
+  if ((attackDone | decayDone | releaseDone) != 0) {
+    // attack → decay, decay → sustain, release → finished.
+    e.stage = _mm512_mask_add_epi32(e.stage, attackDone | decayDone, e.stage, one);
+    e.stage = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~releaseDone), e.stage);
+    selectStage(e);
+  }
+}
+
 constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
     renderLanesAvx512<0, -1, false>,
     renderLanesAvx512<1, kFilterLowPass, false>,  renderLanesAvx512<2, kFilterLowPass, true>,
@@ -171,6 +228,60 @@ constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
 
 LaneGroupRenderer laneGroupRendererAvx512(int kind) { return kRenderers[kind]; }
 
+// Two registers of sixteen envelopes each (slot j's amplitude envelope in dword 2j, its filter
+// envelope in 2j + 1), stepped side by side so that their recurrences overlap.
+__attribute__((target("avx2,avx512f"))) void runEnvelopesAvx512(SampleSlot* const* slots,
+                                                                const EnvelopeCoefficients* const* ampC,
+                                                                const EnvelopeCoefficients* const* filterC, int count,
+                                                                int frames, std::array<int32_t, kLaneFrames>* amp) {
+  constexpr int kRegisters = 2;
+  constexpr int kDwords = 16 * kRegisters;
+  alignas(64) int32_t level[kDwords] = {}, stage[kDwords] = {}, attack[kDwords] = {}, decay[kDwords] = {},
+                      release[kDwords] = {}, sustain[kDwords] = {};
+  for (int j = 0; j < count; ++j) {
+    const Envelope* e[2] = {&slots[j]->ampEnv, &slots[j]->filterEnv};
+    const EnvelopeCoefficients* c[2] = {ampC[j], filterC[j]};
+    for (int k = 0; k < 2; ++k) {
+      level[2 * j + k] = e[k]->level;
+      stage[2 * j + k] = e[k]->stage;
+      attack[2 * j + k] = c[k]->attack;
+      decay[2 * j + k] = c[k]->decay;
+      release[2 * j + k] = c[k]->release;
+      sustain[2 * j + k] = c[k]->sustain;
+    }
+  }
+  EnvelopeLanes e[kRegisters];
+  for (int r = 0; r < kRegisters; ++r) {
+    e[r].level = _mm512_load_si512(level + 16 * r);
+    e[r].stage = _mm512_load_si512(stage + 16 * r);
+    e[r].sustain = _mm512_load_si512(sustain + 16 * r);
+    e[r].release = _mm512_load_si512(release + 16 * r);
+    e[r].releaseOdd = _mm512_srli_epi64(e[r].release, 32);
+    e[r].attackC = _mm512_load_si512(attack + 16 * r);
+    e[r].decayC = _mm512_load_si512(decay + 16 * r);
+    selectStage(e[r]);
+  }
+  const int registers = count > 8 ? 2 : 1;
+  alignas(64) int32_t amplitude[kLaneFrames][kDwords];
+  for (int n = 0; n < frames; ++n) {
+    stepEnvelopes(e[0]);
+    _mm512_store_si512(amplitude[n], _mm512_srai_epi32(e[0].level, 15));
+    if (registers == 2) {
+      stepEnvelopes(e[1]);
+      _mm512_store_si512(amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
+    }
+  }
+  for (int r = 0; r < registers; ++r) {
+    _mm512_store_si512(level + 16 * r, e[r].level);
+    _mm512_store_si512(stage + 16 * r, e[r].stage);
+  }
+  for (int j = 0; j < count; ++j) {
+    slots[j]->ampEnv = {level[2 * j], stage[2 * j]};
+    slots[j]->filterEnv = {level[2 * j + 1], stage[2 * j + 1]};
+    for (int n = 0; n < frames; ++n) amp[j][static_cast<size_t>(n)] = amplitude[n][2 * j];
+  }
+}
+
 }  // namespace velkor
 
 #else
@@ -179,6 +290,12 @@ namespace velkor {
 
 // Not an x86-64 target: the AVX-512 path is never selected; the AVX2 renderers stand in.
 LaneGroupRenderer laneGroupRendererAvx512(int kind) { return laneGroupRendererAvx2(kind); }
+
+void runEnvelopesAvx512(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,
+                        const EnvelopeCoefficients* const* filterC, int count, int frames,
+                        std::array<int32_t, kLaneFrames>* amp) {
+  runEnvelopes(slots, ampC, filterC, count, frames, amp);
+}
 
 }  // namespace velkor
 

@@ -68,9 +68,15 @@ bool SampleSlotGroup::add(SampleSlot& slot, const EnvelopeCoefficients& ampC, co
 }
 
 void SampleSlotGroup::render(int32_t* busL, int32_t* busR, VoiceRenderPath path) {
-  const bool avx2 = path == VoiceRenderPath::kGroupedAvx2 || path == VoiceRenderPath::kGroupedAvx512;
-  const auto envelopes = avx2 ? runEnvelopesAvx2 : runEnvelopes;
-  const int perCall = avx2 ? kAvx2EnvelopeSlots : kLanesPerGroup;
+  auto envelopes = runEnvelopes;
+  int perCall = kLanesPerGroup;
+  if (path == VoiceRenderPath::kGroupedAvx2) {
+    envelopes = runEnvelopesAvx2;
+    perCall = kAvx2EnvelopeSlots;
+  } else if (path == VoiceRenderPath::kGroupedAvx512) {
+    envelopes = runEnvelopesAvx512;
+    perCall = kAvx512EnvelopeSlots;
+  }
   for (int i = 0; i < slotCount_; i += perCall) {
     envelopes(&slots_[i], &ampCoefficients_[i], &filterCoefficients_[i], std::min(perCall, slotCount_ - i), frames_,
               &amp_[i]);
