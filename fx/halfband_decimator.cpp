@@ -1,7 +1,12 @@
 // Half-band coefficient design and the decimating FIR.
 #include "fx/halfband_decimator.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace velkor {
 namespace {
@@ -50,27 +55,93 @@ const std::array<q30, kHalfbandTaps>& halfbandCoefficients() {
 HalfbandDecimator::HalfbandDecimator() : h_(halfbandCoefficients()) {}
 
 void HalfbandDecimator::reset() {
-  line_.fill(0);
-  position_ = 0;
+  first_.fill(0);
+  second_.fill(0);
+  fill_ = kHistory;
 }
 
-void HalfbandDecimator::process(const q23* in, q23* out, int outCount) {
-  int position = position_;
-  q23* const line = line_.data();
-  const q30* const h = h_.data();
-  for (int k = 0; k < outCount; ++k) {
-    line[position] = line[position + kHalfbandTaps] = in[2 * k];
-    if (++position == kHalfbandTaps) position = 0;
-    line[position] = line[position + kHalfbandTaps] = in[2 * k + 1];
-    if (++position == kHalfbandTaps) position = 0;
-    const q23* w = line + position;  // oldest first
-    int64_t acc = static_cast<int64_t>(h[kHalfbandCentre]) * w[kHalfbandCentre];
-    for (int j = 0; j < kHalfbandCentre; j += 2) {
-      acc += static_cast<int64_t>(h[j]) * (static_cast<int64_t>(w[j]) + w[kHalfbandTaps - 1 - j]);
-    }
-    out[k] = saturate32(acc >> 30);
+namespace {
+
+// The output whose newest pair sits at index m: the centre tap on the first stream, the
+// symmetric taps on pairs of the second stream (tap 2i on m − 63 + i, tap 126 − 2i on m − i).
+inline q23 outputAt(const q23* first, const q23* second, int m, const q30* h) {
+  int64_t acc = static_cast<int64_t>(h[kHalfbandCentre]) * first[m - 31];
+  for (int i = 0; i < kHalfbandCentre / 2 + 1; ++i) {
+    acc += static_cast<int64_t>(h[2 * i]) * (static_cast<int64_t>(second[m - 63 + i]) + second[m - i]);
   }
-  position_ = position;
+  return saturate32(acc >> 30);
+}
+
+void outputsPlain(const q23* first, const q23* second, int from, int count, const q30* h, q23* out) {
+  for (int k = 0; k < count; ++k) out[k] = outputAt(first, second, from + k, h);
+}
+
+#if defined(__x86_64__)
+
+// Four outputs at a time in 64-bit lanes: each tap's products with four consecutive inputs.
+// The sums are exact (far below 2^63), so their order does not matter.
+__attribute__((target("avx2"), always_inline)) inline __m256i load4(const q23* p) {
+  return _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) void outputsAvx2(const q23* first, const q23* second, int from, int count,
+                                                 const q30* h, q23* out) {
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const int m = from + k;
+    __m256i acc = _mm256_mul_epi32(_mm256_set1_epi64x(h[kHalfbandCentre]), load4(first + m - 31));
+    for (int i = 0; i < kHalfbandCentre / 2 + 1; ++i) {
+      const __m256i c = _mm256_set1_epi64x(h[2 * i]);
+      acc = _mm256_add_epi64(acc, _mm256_mul_epi32(c, load4(second + m - 63 + i)));
+      acc = _mm256_add_epi64(acc, _mm256_mul_epi32(c, load4(second + m - i)));
+    }
+    alignas(32) int64_t sums[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), acc);
+    for (int j = 0; j < 4; ++j) out[k + j] = saturate32(sums[j] >> 30);
+  }
+  outputsPlain(first, second, from + k, count - k, h, out + k);
+}
+
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+void HalfbandDecimator::process(const q23* in, q23* out, int outCount) {
+  const q30* const h = h_.data();
+  while (outCount > 0) {
+    if (fill_ == kHistory + kChunk) {
+      // Full: the newest 63 pairs become the history.
+      std::copy(first_.end() - kHistory, first_.end(), first_.begin());
+      std::copy(second_.end() - kHistory, second_.end(), second_.begin());
+      fill_ = kHistory;
+    }
+    const int n = std::min(outCount, kHistory + kChunk - fill_);
+    for (int k = 0; k < n; ++k) {
+      first_[static_cast<size_t>(fill_ + k)] = in[2 * k];
+      second_[static_cast<size_t>(fill_ + k)] = in[2 * k + 1];
+    }
+#if defined(__x86_64__)
+    if (n >= 4 && hasAvx2()) {
+      outputsAvx2(first_.data(), second_.data(), fill_, n, h, out);
+    } else {
+      outputsPlain(first_.data(), second_.data(), fill_, n, h, out);
+    }
+#else
+    outputsPlain(first_.data(), second_.data(), fill_, n, h, out);
+#endif
+    fill_ += n;
+    in += 2 * n;
+    out += n;
+    outCount -= n;
+  }
 }
 
 }  // namespace velkor

@@ -16,22 +16,29 @@ constexpr int kHalfbandCentre = 63;
 // The 127 coefficients in Q30, built once (thread-safe) and summing to 2^30 within rounding.
 const std::array<q30, kHalfbandTaps>& halfbandCoefficients();
 
-// Takes two Q23 input samples per output sample; the delay line is stored twice so the
-// 127 newest samples are always one contiguous window.
+// Takes two Q23 input samples per output sample. Every tap but the centre reads an input of
+// the pair's second position, so the line is kept as two streams, first and second samples of
+// each pair, with 63 samples of history ahead of the newest; then the symmetric taps read
+// contiguous runs and several outputs can be computed side by side (AVX2 where the processor
+// has it, with the same integer sums as the plain loop).
 class HalfbandDecimator {
  public:
   HalfbandDecimator();
 
-  // Zeroes the delay line and moves its position to 0.
+  // Zeroes the history.
   void reset();
 
   // in holds 2 · outCount samples; in and out may not overlap.
   void process(const q23* in, q23* out, int outCount);
 
+  static constexpr int kHistory = kHalfbandCentre;  // pairs of history the taps reach back
+  static constexpr int kChunk = 256;                // pairs taken before the streams move down
+
  private:
   const std::array<q30, kHalfbandTaps>& h_;
-  std::array<q23, 2 * kHalfbandTaps> line_{};
-  int position_ = 0;
+  alignas(32) std::array<q23, kHistory + kChunk> first_{};
+  alignas(32) std::array<q23, kHistory + kChunk> second_{};
+  int fill_ = kHistory;  // where the next pair goes
 };
 
 }  // namespace velkor

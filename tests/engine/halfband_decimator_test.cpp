@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "fx/halfband_decimator.h"
@@ -105,6 +107,48 @@ TEST(HalfbandDecimatorTest, ResetClearsTheLineAndBlocksJoinSeamlessly) {
   b.reset();
   b.process(in.data(), pieces.data(), 200);
   EXPECT_EQ(whole, pieces);
+}
+
+// The direct form over the whole input: every tap, oldest sample first, zeros before the start.
+std::vector<q23> directForm(const std::vector<q23>& in) {
+  const auto& h = halfbandCoefficients();
+  std::vector<q23> out(in.size() / 2);
+  for (size_t k = 0; k < out.size(); ++k) {
+    const int64_t newest = static_cast<int64_t>(2 * k + 1);
+    int64_t acc = 0;
+    for (int j = 0; j < kHalfbandTaps; ++j) {
+      const int64_t t = newest - (kHalfbandTaps - 1) + j;
+      if (t >= 0) acc += static_cast<int64_t>(h[static_cast<size_t>(j)]) * in[static_cast<size_t>(t)];
+    }
+    out[k] = saturate32(acc >> 30);
+  }
+  return out;
+}
+
+TEST(HalfbandDecimatorTest, EveryBlockPatternGivesTheDirectFormExactly) {
+  // Noise at the bus level and full-scale 32-bit values that drive the output into saturation.
+  std::mt19937 rng(7);
+  std::vector<q23> in(2 * 2000);
+  for (size_t t = 0; t < in.size(); ++t) {
+    in[t] = t < 2000 ? static_cast<q23>(rng() % (1 << 24)) - (1 << 23)
+                     : (rng() % 3 == 0 ? INT32_MIN : INT32_MAX - static_cast<q23>(rng() % 7));
+  }
+  const std::vector<q23> expected = directForm(in);
+  // Block lengths: single outputs (the overdrive's use), odd sizes, and blocks past the streams' room.
+  const std::vector<std::vector<int>> patterns = {{1}, {3, 1, 4}, {512}, {257, 255, 600}, {2000}};
+  for (const std::vector<int>& pattern : patterns) {
+    HalfbandDecimator decimator;
+    std::vector<q23> out(expected.size());
+    size_t done = 0;
+    for (size_t b = 0; done < out.size(); ++b) {
+      const int n = std::min(pattern[b % pattern.size()], static_cast<int>(out.size() - done));
+      decimator.process(in.data() + 2 * done, out.data() + done, n);
+      done += static_cast<size_t>(n);
+    }
+    size_t first = 0;
+    while (first < out.size() && out[first] == expected[first]) ++first;
+    EXPECT_EQ(first, out.size()) << "pattern starting " << pattern[0] << " differs first at output " << first;
+  }
 }
 
 }  // namespace
