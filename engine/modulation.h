@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/play_state.h"
+#include "engine/slot_context.h"
 #include "engine/voice.h"
 #include "synthdata/lookup_tables.h"
 
@@ -24,15 +25,11 @@ constexpr int kCutoffTableSize = 2177;  // 16 steps per semitone from 8.18 Hz, c
 
 constexpr double kNominalTick = 16.0;  // samples the LFOs, fade and glide advance per update
 
-// One tick's modulation of a voice, before the per-layer parts (vector gain, filter).
-struct VoiceModulation {
+// One tick's modulation of a voice, before the per-layer parts (vector gain, filter). The
+// layers' share is the base, so the slots take it as it is, without a copy.
+struct VoiceModulation : LayerModulation {
   double lfo1 = 0.0;            // −1…+1, including the delay fade
-  double lfo2 = 0.0;            // −1…+1
-  double pitchCents = 0.0;      // glide, bend, vibrato and drift
   double filterSemitones = 0.0; // LFOs, mod wheel and pressure on the cutoff
-  double levelMod = 1.0;        // expression · volume² · CC 7 volume
-  double ampMod = 1.0;          // LFO and pressure amplitude modulation
-  double panMod = 0.0;          // LFO2 pan + CC 10 pan
 };
 
 // Advances the voice's LFOs, LFO1 fade and glide by one nominal tick of 16 samples (new random

@@ -71,13 +71,8 @@ void QzEngine::updateEnvelopeCoefficients() {
 void QzEngine::updateVoice(int v) {
   Voice& voice = voices[v];
   const float* P = plain.data();
-  const VoiceModulation vm = advanceVoiceModulation(voice, P, play, internalRate, rng);
-  LayerModulation mod;
-  mod.pitchCents = vm.pitchCents;
-  mod.levelMod = vm.levelMod;
-  mod.ampMod = vm.ampMod;
-  mod.panMod = vm.panMod;
-  mod.lfo2 = vm.lfo2;
+  VoiceModulation vm = advanceVoiceModulation(voice, P, play, internalRate, rng);
+  LayerModulation& mod = vm;
   const double filterMod = vm.filterSemitones;
 
   // The vector gains are the same for every voice in a tick.
