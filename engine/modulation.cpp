@@ -16,14 +16,14 @@ constexpr double kTwoPow32 = 4294967296.0;
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play, double fs,
-                                       uint32_t& rng) {
+VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play,
+                                       const ModulationSteps& steps, uint32_t& rng) {
   const float* P = plain;
-  const double dt = kNominalTick / fs;
+  const double dt = steps.dt;
 
   // LFO1: fades in over the LFO1 Delay from the voice start.
   const uint32_t lfo1Before = voice.lfo1Phase;
-  voice.lfo1Phase += phaseIncrement(P[kRowLfo1Rate] / fs * kNominalTick);
+  voice.lfo1Phase += steps.lfo1;
   if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
   voice.lfo1Elapsed += static_cast<float>(dt);
   const double fade = std::min(1.0, voice.lfo1Elapsed / std::max(static_cast<double>(P[kRowLfo1Dly]), 0.001));
@@ -32,7 +32,7 @@ VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const P
 
   // LFO2: free-running from its random start; Random draws lines between held values.
   const uint32_t lfo2Before = voice.lfo2Phase;
-  voice.lfo2Phase += phaseIncrement(P[kRowLfo2Rate] / fs * kNominalTick);
+  voice.lfo2Phase += steps.lfo2;
   if (voice.lfo2Phase < lfo2Before) {
     voice.lfo2Prev = voice.lfo2Held;
     voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);

@@ -32,11 +32,18 @@ struct VoiceModulation : LayerModulation {
   double filterSemitones = 0.0; // LFOs, mod wheel and pressure on the cutoff
 };
 
+// What every voice's tick shares: the two LFOs' phase steps and the tick's length in seconds.
+struct ModulationSteps {
+  uint32_t lfo1 = 0;
+  uint32_t lfo2 = 0;
+  double dt = 0.0;
+};
+
 // Advances the voice's LFOs, LFO1 fade and glide by one nominal tick of 16 samples (new random
 // values come from rng when an LFO wraps) and returns the modulation sums. plain holds the
-// part's real parameter values, fs is the internal rate.
-VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play, double fs,
-                                       uint32_t& rng);
+// part's real parameter values; steps are modulationSteps() of them at the internal rate.
+VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play,
+                                       const ModulationSteps& steps, uint32_t& rng);
 
 // Value −1…+1 of the shapes 0–4 at a 32-bit phase (S&H and Random are the caller's). Inline:
 // every voice takes two per tick.
@@ -72,6 +79,21 @@ inline uint32_t phaseIncrement(double cyclesPerCall) {
       cyclesPerCall < kWholeFrom ? static_cast<double>(static_cast<int64_t>(cyclesPerCall)) : cyclesPerCall;
   const double fraction = cyclesPerCall - whole;
   return static_cast<uint32_t>(static_cast<uint64_t>(fraction * kTwoPow32));
+}
+
+// The steps of a tick at internal rate fs from the LFO rate rows.
+inline ModulationSteps modulationSteps(const float* plain, double fs) {
+  ModulationSteps steps;
+  steps.lfo1 = phaseIncrement(plain[kRowLfo1Rate] / fs * kNominalTick);
+  steps.lfo2 = phaseIncrement(plain[kRowLfo2Rate] / fs * kNominalTick);
+  steps.dt = kNominalTick / fs;
+  return steps;
+}
+
+// The same, the steps taken from the rows and fs.
+inline VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play, double fs,
+                                              uint32_t& rng) {
+  return advanceVoiceModulation(voice, plain, play, modulationSteps(plain, fs), rng);
 }
 
 // Velocity Curve row: Soft x^0.85, Normal x^1.5, Hard x^2.4, Fixed 0.85, with x = velocity/127.

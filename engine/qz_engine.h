@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -289,6 +290,11 @@ class QzEngine {
   // One past the highest voice that may be active. New notes take the lowest free voice, so
   // the voices in use crowd at the start of the pool and the ticks need not visit the rest.
   int voiceEnd_ = 0;
+  // The modulation steps of the LFO rates and internal rate they were made for (NaN: none yet).
+  ModulationSteps steps_;
+  float stepsLfo1Rate_ = std::numeric_limits<float>::quiet_NaN();
+  float stepsLfo2Rate_ = std::numeric_limits<float>::quiet_NaN();
+  double stepsRate_ = 0.0;
 };
 
 }  // namespace velkor

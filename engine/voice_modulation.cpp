@@ -71,7 +71,14 @@ void QzEngine::updateEnvelopeCoefficients() {
 void QzEngine::updateVoice(int v) {
   Voice& voice = voices[v];
   const float* P = plain.data();
-  VoiceModulation vm = advanceVoiceModulation(voice, P, play, internalRate, rng);
+  // The steps change only with the LFO rates or the rate; every voice of a tick shares them.
+  if (!(P[kRowLfo1Rate] == stepsLfo1Rate_ && P[kRowLfo2Rate] == stepsLfo2Rate_ && internalRate == stepsRate_)) {
+    steps_ = modulationSteps(P, internalRate);
+    stepsLfo1Rate_ = P[kRowLfo1Rate];
+    stepsLfo2Rate_ = P[kRowLfo2Rate];
+    stepsRate_ = internalRate;
+  }
+  VoiceModulation vm = advanceVoiceModulation(voice, P, play, steps_, rng);
   LayerModulation& mod = vm;
   const double filterMod = vm.filterSemitones;
 
