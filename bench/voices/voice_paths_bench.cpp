@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "engine/sample_slot_group.h"
 #include "engine/voice_render_path.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
@@ -115,6 +117,60 @@ BENCHMARK(BM_Voices64Lp24)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMil
 // The polyphony goal: 128 voices of two ROM layers (at least 4x real time).
 void BM_Voices128TwoLayers(benchmark::State& state) { renderVoices(state, 128, 2); }
 BENCHMARK(BM_Voices128TwoLayers)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The grouped slot render alone, without the voices' per-tick modulation or the effects: 64
+// slots of one tap with LP 24, a sustaining envelope and mixing to the buses, one control tick
+// of 16 internal samples per iteration.
+void BM_SlotGroup64Lp24(benchmark::State& state) {
+  const auto path = static_cast<VoiceRenderPath>(state.range(0));
+  if (!voiceRenderPathAvailable(path) || path == VoiceRenderPath::kReference) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  constexpr int kSlots = 64;
+  constexpr int kFrames = kLaneFrames;
+  const std::vector<int16_t> data = tone(1 << 20, 100.0);
+  const EnvelopeCoefficients amp = envelopeCoefficients(0.001, 1.0, 1.0, 0.5, 96000.0, true);
+  const EnvelopeCoefficients filter = envelopeCoefficients(0.001, 1.0, 0.5, 0.5, 96000.0, false);
+  const SvfCoefficients lp24 = svfCoefficientsForType(std::tan(std::numbers::pi * 3000.0 / 96000.0), 0.3, 2);
+  std::vector<SampleSlot> slots(kSlots);
+  auto rewind = [&] {
+    for (int i = 0; i < kSlots; ++i) {
+      SampleTap& tap = slots[static_cast<size_t>(i)].taps[0];
+      tap.position = (uint64_t{1000} + static_cast<uint64_t>(i) * 4000) << 32;
+    }
+  };
+  for (int i = 0; i < kSlots; ++i) {
+    SampleSlot& slot = slots[static_cast<size_t>(i)];
+    slot.active = true;
+    SampleTap& tap = slot.taps[0];
+    tap.data = data.data();
+    tap.start = 0;
+    tap.end = static_cast<uint32_t>(data.size());
+    tap.done = false;
+    tap.step = (uint64_t{1} << 32) + static_cast<uint64_t>(i) * 9000000;  // up to about +13 %
+    slot.ampEnv = {kQ30One, kStageSustain};
+    slot.filterEnv = {kQ30One / 2, kStageSustain};
+    slot.gainL[0] = 12000;
+    slot.gainR[0] = 9000;
+    slot.filter = lp24;
+  }
+  rewind();
+  auto group = std::make_unique<SampleSlotGroup>();
+  std::vector<int32_t> busL(kFrames), busR(kFrames);
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    if (++ticks % 2048 == 0) rewind();
+    group->begin(kFrames);
+    for (SampleSlot& slot : slots) group->add(slot, amp, filter);
+    group->render(busL.data(), busR.data(), path);
+    benchmark::DoNotOptimize(busL.data());
+  }
+  state.counters["per_slot_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames * kSlots,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(voiceRenderPathName(path));
+}
+BENCHMARK(BM_SlotGroup64Lp24)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 }  // namespace velkor
