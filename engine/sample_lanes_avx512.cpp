@@ -216,6 +216,27 @@ VELKOR_AVX512 void stepEnvelopes(EnvelopeLanes& e) {
   }
 }
 
+// One sample of sixteen envelopes taken as if none ends its stage: the same steps as
+// stepEnvelopes without its stage changes. Returns the lanes where this step would end a
+// stage; after any such lane the tick must be stepped again with stepEnvelopes.
+VELKOR_AVX512 __mmask16 stepWithinStages(EnvelopeLanes& e, __mmask16 isAttack, __mmask16 isDecay,
+                                         __mmask16 isRelease) {
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i snap = _mm512_set1_epi32(kDecaySnap);
+  const __m512i stepped =
+      _mm512_add_epi32(e.level, mulShift30(_mm512_sub_epi32(e.target, e.level), e.coefficient, e.coefficientOdd));
+  const __m512i released =
+      _mm512_sub_epi32(_mm512_sub_epi32(e.level, mulShift30(e.level, e.release, e.releaseOdd)), one);
+  const __m512i next = _mm512_mask_blend_epi32(isRelease, stepped, released);
+  const __m512i distance = _mm512_sub_epi32(next, e.sustain);
+  const __mmask16 attackEnds = _mm512_mask_cmpgt_epi32_mask(isAttack, next, _mm512_set1_epi32(kQ30One - 1));
+  const __mmask16 decayEnds = _mm512_mask_cmple_epi32_mask(isDecay, distance, snap) &
+                              _mm512_cmpge_epi32_mask(distance, _mm512_sub_epi32(_mm512_setzero_si512(), snap));
+  const __mmask16 releaseEnds = _mm512_mask_cmpgt_epi32_mask(isRelease, one, next);
+  e.level = next;
+  return attackEnds | decayEnds | releaseEnds;
+}
+
 constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
     renderLanesAvx512<0, -1, false>,
     renderLanesAvx512<1, kFilterLowPass, false>,  renderLanesAvx512<2, kFilterLowPass, true>,
@@ -263,12 +284,34 @@ __attribute__((target("avx2,avx512f"))) void runEnvelopesAvx512(SampleSlot* cons
   }
   const int registers = count > 8 ? 2 : 1;
   alignas(64) int32_t amplitude[kLaneFrames][kDwords];
+  // Most ticks end no stage: step them without the stage checks, and step again exactly only
+  // when some envelope turned out to end one.
+  const EnvelopeLanes start[kRegisters] = {e[0], e[1]};
+  __mmask16 isAttack[kRegisters], isDecay[kRegisters], isRelease[kRegisters];
+  for (int r = 0; r < kRegisters; ++r) {
+    isAttack[r] = _mm512_cmpeq_epi32_mask(e[r].stage, _mm512_set1_epi32(kStageAttack));
+    isDecay[r] = _mm512_cmpeq_epi32_mask(e[r].stage, _mm512_set1_epi32(kStageDecay));
+    isRelease[r] = _mm512_cmpeq_epi32_mask(e[r].stage, _mm512_set1_epi32(kStageRelease));
+  }
+  __mmask16 ends = 0;
   for (int n = 0; n < frames; ++n) {
-    stepEnvelopes(e[0]);
+    ends |= stepWithinStages(e[0], isAttack[0], isDecay[0], isRelease[0]);
     _mm512_store_si512(amplitude[n], _mm512_srai_epi32(e[0].level, 15));
     if (registers == 2) {
-      stepEnvelopes(e[1]);
+      ends |= stepWithinStages(e[1], isAttack[1], isDecay[1], isRelease[1]);
       _mm512_store_si512(amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
+    }
+  }
+  if (ends != 0) {
+    e[0] = start[0];
+    e[1] = start[1];
+    for (int n = 0; n < frames; ++n) {
+      stepEnvelopes(e[0]);
+      _mm512_store_si512(amplitude[n], _mm512_srai_epi32(e[0].level, 15));
+      if (registers == 2) {
+        stepEnvelopes(e[1]);
+        _mm512_store_si512(amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
+      }
     }
   }
   for (int r = 0; r < registers; ++r) {
