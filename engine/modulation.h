@@ -41,7 +41,7 @@ struct ModulationSteps {
 
 // Advances the voice's LFOs, LFO1 fade and glide by one nominal tick of 16 samples (new random
 // values come from rng when an LFO wraps) and returns the modulation sums. plain holds the
-// part's real parameter values; steps are modulationSteps() of them at the internal rate.
+// real parameter values of the program; steps are modulationSteps() of them at the internal rate.
 VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play,
                                        const ModulationSteps& steps, uint32_t& rng);
 
