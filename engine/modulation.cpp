@@ -26,7 +26,9 @@ VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const P
   voice.lfo1Phase += steps.lfo1;
   if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
   voice.lfo1Elapsed += static_cast<float>(dt);
-  const double fade = std::min(1.0, voice.lfo1Elapsed / std::max(static_cast<double>(P[kRowLfo1Dly]), 0.001));
+  // Once the delay has passed the fade is 1 and the division can be left out.
+  const double delay = std::max(static_cast<double>(P[kRowLfo1Dly]), 0.001);
+  const double fade = voice.lfo1Elapsed >= delay ? 1.0 : std::min(1.0, voice.lfo1Elapsed / delay);
   const int32_t lfo1Shape = static_cast<int32_t>(P[kRowLfo1Shp]);
   const double lfo1 = (lfo1Shape >= kLfoSampleHold ? voice.lfo1Held : lfoWave(lfo1Shape, voice.lfo1Phase)) * fade;
 

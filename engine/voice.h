@@ -28,6 +28,7 @@ struct Voice {
   float lfo1Held = 0.0f;
   float lfo2Held = 0.0f;
   float lfo2Prev = 0.0f;
+  uint8_t activeLayers = 0;  // bit l: a slot of layer l was active at the last updateVoice
   SampleSlot sampleSlots[kLayerCount];
   SynthSlot synthSlots[kLayerCount];
 };
@@ -44,6 +45,15 @@ inline q30 loudestSlotLevel(const Voice& v) {
 
 inline bool anySlotActive(const Voice& v) {
   for (int l = 0; l < kLayerCount; ++l) {
+    if (v.sampleSlots[l].active || v.synthSlots[l].active) return true;
+  }
+  return false;
+}
+
+// The same over the layers whose bits are set (the others' slots are known to be inactive).
+inline bool anySlotActive(const Voice& v, unsigned layers) {
+  for (; layers != 0; layers &= layers - 1) {
+    const int l = __builtin_ctz(layers);
     if (v.sampleSlots[l].active || v.synthSlots[l].active) return true;
   }
   return false;

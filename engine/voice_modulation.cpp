@@ -90,10 +90,12 @@ void QzEngine::updateVoice(int v) {
     play.vectorGainsValid = true;
   }
 
+  voice.activeLayers = 0;
   for (int layer = 0; layer < kLayerCount; ++layer) {
     SampleSlot& sampleSlot = voice.sampleSlots[layer];
     SynthSlot& synthSlot = voice.synthSlots[layer];
     if (!sampleSlot.active && !synthSlot.active) continue;
+    voice.activeLayers = static_cast<uint8_t>(voice.activeLayers | 1u << layer);
     mod.vectorGain = vectorOn && layer < 4 ? play.vectorGains[layer] : 1.0;
 
     if (sampleSlot.active) {
@@ -157,9 +159,11 @@ int QzEngine::updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int fra
   }
   SampleSlotGroup& group = *sampleGroup_;
   group.begin(frames);
+  // Only the layers that updateVoice found active can sound: nothing starts a slot in between.
   for (int i = 0; i < activeCount; ++i) {
     Voice& voice = voices[active[static_cast<size_t>(i)]];
-    for (int layer = 0; layer < kLayerCount; ++layer) {
+    for (unsigned layers = voice.activeLayers; layers != 0; layers &= layers - 1) {
+      const int layer = __builtin_ctz(layers);
       SampleSlot& sampleSlot = voice.sampleSlots[layer];
       const LayerEnvelopeCoefficients& env = play.envelopes[layer];
       if (sampleSlot.active && !group.add(sampleSlot, env.sampleAmp, env.sampleFilter))
@@ -172,7 +176,7 @@ int QzEngine::updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int fra
   // The voice ends at the end of the tick in which its last slot ended.
   for (int i = 0; i < activeCount; ++i) {
     Voice& voice = voices[active[static_cast<size_t>(i)]];
-    if (!anySlotActive(voice)) voice.active = false;
+    if (!anySlotActive(voice, voice.activeLayers)) voice.active = false;
   }
   return activeCount;
 }
