@@ -15,6 +15,7 @@
 #include <immintrin.h>
 
 #include "engine/envelope.h"
+#include "engine/lane_staging.h"
 #include "synthdata/lookup_tables.h"
 
 #define VELKOR_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -68,45 +69,24 @@ VELKOR_AVX2 __m256i svfStage(__m256i x, __m256i& ic1, __m256i& ic2, const Coeffi
 // One group; adds its left and right outputs to acc as dwords l0 r0 l1 r1 | l2 r2 l3 r3.
 template <int Mode, bool TwoStage>
 VELKOR_AVX2 void renderGroupAvx2(const SampleLane* const* lanes, int frames, __m256i* acc) {
-  const int16_t* data[kLanesPerGroup];
-  uint64_t position[kLanesPerGroup];
-  uint64_t step[kLanesPerGroup];
-  alignas(32) int64_t a1[kLanesPerGroup], a2[kLanesPerGroup], a3[kLanesPerGroup], k[kLanesPerGroup];
-  alignas(32) int64_t ic[4][kLanesPerGroup];  // stage 1 ic1, ic2, stage 2 ic1, ic2
-  alignas(32) int64_t gainL[kLanesPerGroup], gainR[kLanesPerGroup];
-  alignas(16) int32_t amp[kLaneFrames][kLanesPerGroup];
-  for (int j = 0; j < kLanesPerGroup; ++j) {
-    const SampleLane& lane = *lanes[j];
-    data[j] = lane.tap->data;
-    position[j] = lane.tap->position;
-    step[j] = lane.tap->step;
-    a1[j] = lane.filter->a1;
-    a2[j] = lane.filter->a2;
-    a3[j] = lane.filter->a3;
-    k[j] = lane.filter->k;
-    ic[0][j] = lane.state[0].ic1;
-    ic[1][j] = lane.state[0].ic2;
-    ic[2][j] = lane.state[1].ic1;
-    ic[3][j] = lane.state[1].ic2;
-    gainL[j] = lane.gainL;
-    gainR[j] = lane.gainR;
-    for (int n = 0; n < frames; ++n) amp[n][j] = lane.amp[n];
-  }
-  const Coefficients c{load(a1), load(a2), load(a3), load(k)};
+  LaneStaging<kLanesPerGroup> staged;
+  staged.load(lanes, frames);
+  const Coefficients c{load(staged.a1), load(staged.a2), load(staged.a3), load(staged.k)};
   const Limits limits{_mm256_set1_epi64x(-kSvfStateLimit), _mm256_set1_epi64x(kSvfStateLimit),
                       _mm256_set1_epi64x(INT32_MIN), _mm256_set1_epi64x(INT32_MAX)};
-  __m256i s1ic1 = load(ic[0]), s1ic2 = load(ic[1]), s2ic1 = load(ic[2]), s2ic2 = load(ic[3]);
-  const __m256i gL = load(gainL), gR = load(gainR);
+  __m256i s1ic1 = load(staged.ic[0]), s1ic2 = load(staged.ic[1]);
+  __m256i s2ic1 = load(staged.ic[2]), s2ic2 = load(staged.ic[3]);
+  const __m256i gL = load(staged.gainL), gR = load(staged.gainR);
 
   for (int n = 0; n < frames; ++n) {
     __m256i products[kLanesPerGroup];
     for (int j = 0; j < kLanesPerGroup; ++j) {
       const __m256i samples =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data[j] + ((position[j] >> 32) - 7)));
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged.data[j] + ((staged.position[j] >> 32) - 7)));
       const __m256i taps = _mm256_loadu_si256(
-          reinterpret_cast<const __m256i*>(interpTaps[(position[j] >> 23) & (kInterpPhases - 1)]));
+          reinterpret_cast<const __m256i*>(interpTaps[(staged.position[j] >> 23) & (kInterpPhases - 1)]));
       products[j] = _mm256_madd_epi16(samples, taps);
-      position[j] += step[j];
+      staged.position[j] += staged.step[j];
     }
     // Sums of the four lanes' eight partial sums, wrapping like the scalar kernel.
     const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(products[0], products[1]),
@@ -118,22 +98,18 @@ VELKOR_AVX2 void renderGroupAvx2(const SampleLane* const* lanes, int frames, __m
       if constexpr (TwoStage) x = svfStage<Mode>(x, s2ic1, s2ic2, c, limits);
     }
     // Only the low 32 bits of each product's shifted value are kept, as the 32-bit casts do.
-    const __m256i level = _mm256_cvtepi32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(amp[n])));
+    const __m256i level = _mm256_cvtepi32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(staged.amp[n])));
     x = _mm256_srli_epi64(_mm256_mul_epi32(x, level), 15);
     const __m256i left = _mm256_srli_epi64(_mm256_mul_epi32(gL, x), 15);
     const __m256i right = _mm256_srli_epi64(_mm256_mul_epi32(gR, x), 15);
     acc[n] = _mm256_add_epi32(acc[n], _mm256_blend_epi32(left, _mm256_slli_epi64(right, 32), 0xAA));
   }
 
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[0]), s1ic1);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[1]), s1ic2);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[2]), s2ic1);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ic[3]), s2ic2);
-  for (int j = 0; j < kLanesPerGroup; ++j) {
-    lanes[j]->tap->position = position[j];
-    lanes[j]->state[0] = {static_cast<int32_t>(ic[0][j]), static_cast<int32_t>(ic[1][j])};
-    lanes[j]->state[1] = {static_cast<int32_t>(ic[2][j]), static_cast<int32_t>(ic[3][j])};
-  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(staged.ic[0]), s1ic1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(staged.ic[1]), s1ic2);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(staged.ic[2]), s2ic1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(staged.ic[3]), s2ic2);
+  staged.store(lanes);
 }
 
 template <int Mode, bool TwoStage>
@@ -227,48 +203,31 @@ __attribute__((target("avx2"))) void runEnvelopesAvx2(SampleSlot* const* slots, 
                                                       std::array<int32_t, kLaneFrames>* amp) {
   constexpr int kRegisters = 2;
   constexpr int kDwords = 8 * kRegisters;
-  alignas(32) int32_t level[kDwords] = {}, stage[kDwords] = {}, attack[kDwords] = {}, decay[kDwords] = {},
-                      release[kDwords] = {}, sustain[kDwords] = {};
-  for (int j = 0; j < count; ++j) {
-    const Envelope* e[2] = {&slots[j]->ampEnv, &slots[j]->filterEnv};
-    const EnvelopeCoefficients* c[2] = {ampC[j], filterC[j]};
-    for (int k = 0; k < 2; ++k) {
-      level[2 * j + k] = e[k]->level;
-      stage[2 * j + k] = e[k]->stage;
-      attack[2 * j + k] = c[k]->attack;
-      decay[2 * j + k] = c[k]->decay;
-      release[2 * j + k] = c[k]->release;
-      sustain[2 * j + k] = c[k]->sustain;
-    }
-  }
+  EnvelopeStaging<kDwords> staged;
+  staged.load(slots, ampC, filterC, count);
   EnvelopeLanes e[kRegisters];
   __m256i attackC[kRegisters], decayC[kRegisters];
   for (int r = 0; r < kRegisters; ++r) {
-    e[r].level = load(level + 8 * r);
-    e[r].stage = load(stage + 8 * r);
-    e[r].sustain = load(sustain + 8 * r);
-    e[r].release = load(release + 8 * r);
+    e[r].level = load(staged.level + 8 * r);
+    e[r].stage = load(staged.stage + 8 * r);
+    e[r].sustain = load(staged.sustain + 8 * r);
+    e[r].release = load(staged.release + 8 * r);
     e[r].releaseOdd = _mm256_srli_epi64(e[r].release, 32);
-    attackC[r] = load(attack + 8 * r);
-    decayC[r] = load(decay + 8 * r);
+    attackC[r] = load(staged.attack + 8 * r);
+    decayC[r] = load(staged.decay + 8 * r);
     selectStage(e[r], attackC[r], decayC[r]);
   }
-  alignas(32) int32_t amplitude[kLaneFrames][kDwords];
   for (int n = 0; n < frames; ++n) {
     stepEnvelopes(e[0], attackC[0], decayC[0]);
     stepEnvelopes(e[1], attackC[1], decayC[1]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(amplitude[n]), _mm256_srai_epi32(e[0].level, 15));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(amplitude[n] + 8), _mm256_srai_epi32(e[1].level, 15));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(staged.amplitude[n]), _mm256_srai_epi32(e[0].level, 15));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(staged.amplitude[n] + 8), _mm256_srai_epi32(e[1].level, 15));
   }
   for (int r = 0; r < kRegisters; ++r) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(level + 8 * r), e[r].level);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(stage + 8 * r), e[r].stage);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(staged.level + 8 * r), e[r].level);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(staged.stage + 8 * r), e[r].stage);
   }
-  for (int j = 0; j < count; ++j) {
-    slots[j]->ampEnv = {level[2 * j], stage[2 * j]};
-    slots[j]->filterEnv = {level[2 * j + 1], stage[2 * j + 1]};
-    for (int n = 0; n < frames; ++n) amp[j][static_cast<size_t>(n)] = amplitude[n][2 * j];
-  }
+  staged.store(slots, count, frames, amp);
 }
 
 }  // namespace velkor

@@ -18,6 +18,7 @@
 #include <immintrin.h>
 
 #include "engine/envelope.h"
+#include "engine/lane_staging.h"
 #include "synthdata/lookup_tables.h"
 
 #define VELKOR_AVX512 __attribute__((target("avx2,avx512f"), always_inline)) inline
@@ -72,46 +73,25 @@ VELKOR_AVX512 __m128i kernelSums(const __m256i* products) {
 // Eight lanes; adds their left and right outputs to acc as dwords l0 r0 l1 r1 … l7 r7.
 template <int Mode, bool TwoStage>
 VELKOR_AVX512 void renderEightAvx512(const SampleLane* const* lanes, int frames, __m512i* acc) {
-  const int16_t* data[kLanes];
-  uint64_t position[kLanes];
-  uint64_t step[kLanes];
-  alignas(64) int64_t a1[kLanes], a2[kLanes], a3[kLanes], k[kLanes];
-  alignas(64) int64_t ic[4][kLanes];  // stage 1 ic1, ic2, stage 2 ic1, ic2
-  alignas(64) int64_t gainL[kLanes], gainR[kLanes];
-  alignas(32) int32_t amp[kLaneFrames][kLanes];
-  for (int j = 0; j < kLanes; ++j) {
-    const SampleLane& lane = *lanes[j];
-    data[j] = lane.tap->data;
-    position[j] = lane.tap->position;
-    step[j] = lane.tap->step;
-    a1[j] = lane.filter->a1;
-    a2[j] = lane.filter->a2;
-    a3[j] = lane.filter->a3;
-    k[j] = lane.filter->k;
-    ic[0][j] = lane.state[0].ic1;
-    ic[1][j] = lane.state[0].ic2;
-    ic[2][j] = lane.state[1].ic1;
-    ic[3][j] = lane.state[1].ic2;
-    gainL[j] = lane.gainL;
-    gainR[j] = lane.gainR;
-    for (int n = 0; n < frames; ++n) amp[n][j] = lane.amp[n];
-  }
-  const Coefficients c{_mm512_load_si512(a1), _mm512_load_si512(a2), _mm512_load_si512(a3), _mm512_load_si512(k)};
+  LaneStaging<kLanes> staged;
+  staged.load(lanes, frames);
+  const Coefficients c{_mm512_load_si512(staged.a1), _mm512_load_si512(staged.a2), _mm512_load_si512(staged.a3),
+                       _mm512_load_si512(staged.k)};
   const Limits limits{_mm512_set1_epi64(-kSvfStateLimit), _mm512_set1_epi64(kSvfStateLimit),
                       _mm512_set1_epi64(INT32_MIN), _mm512_set1_epi64(INT32_MAX)};
-  __m512i s1ic1 = _mm512_load_si512(ic[0]), s1ic2 = _mm512_load_si512(ic[1]);
-  __m512i s2ic1 = _mm512_load_si512(ic[2]), s2ic2 = _mm512_load_si512(ic[3]);
-  const __m512i gL = _mm512_load_si512(gainL), gR = _mm512_load_si512(gainR);
+  __m512i s1ic1 = _mm512_load_si512(staged.ic[0]), s1ic2 = _mm512_load_si512(staged.ic[1]);
+  __m512i s2ic1 = _mm512_load_si512(staged.ic[2]), s2ic2 = _mm512_load_si512(staged.ic[3]);
+  const __m512i gL = _mm512_load_si512(staged.gainL), gR = _mm512_load_si512(staged.gainR);
 
   for (int n = 0; n < frames; ++n) {
     __m256i products[kLanes];
     for (int j = 0; j < kLanes; ++j) {
       const __m256i samples =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data[j] + ((position[j] >> 32) - 7)));
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged.data[j] + ((staged.position[j] >> 32) - 7)));
       const __m256i taps = _mm256_loadu_si256(
-          reinterpret_cast<const __m256i*>(interpTaps[(position[j] >> 23) & (kInterpPhases - 1)]));
+          reinterpret_cast<const __m256i*>(interpTaps[(staged.position[j] >> 23) & (kInterpPhases - 1)]));
       products[j] = _mm256_madd_epi16(samples, taps);
-      position[j] += step[j];
+      staged.position[j] += staged.step[j];
     }
     const __m256i sums = _mm256_inserti128_si256(_mm256_castsi128_si256(kernelSums(products)),
                                                  kernelSums(products + 4), 1);
@@ -121,22 +101,18 @@ VELKOR_AVX512 void renderEightAvx512(const SampleLane* const* lanes, int frames,
       if constexpr (TwoStage) x = svfStage<Mode>(x, s2ic1, s2ic2, c, limits);
     }
     // Only the low 32 bits of each product's shifted value are kept, as the 32-bit casts do.
-    const __m512i level = _mm512_cvtepi32_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(amp[n])));
+    const __m512i level = _mm512_cvtepi32_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(staged.amp[n])));
     x = _mm512_srli_epi64(_mm512_mul_epi32(x, level), 15);
     const __m512i left = _mm512_srli_epi64(_mm512_mul_epi32(gL, x), 15);
     const __m512i right = _mm512_slli_epi64(_mm512_mul_epi32(gR, x), 32 - 15);
     acc[n] = _mm512_add_epi32(acc[n], _mm512_mask_blend_epi32(0xAAAA, left, right));
   }
 
-  _mm512_store_si512(ic[0], s1ic1);
-  _mm512_store_si512(ic[1], s1ic2);
-  _mm512_store_si512(ic[2], s2ic1);
-  _mm512_store_si512(ic[3], s2ic2);
-  for (int j = 0; j < kLanes; ++j) {
-    lanes[j]->tap->position = position[j];
-    lanes[j]->state[0] = {static_cast<int32_t>(ic[0][j]), static_cast<int32_t>(ic[1][j])};
-    lanes[j]->state[1] = {static_cast<int32_t>(ic[2][j]), static_cast<int32_t>(ic[3][j])};
-  }
+  _mm512_store_si512(staged.ic[0], s1ic1);
+  _mm512_store_si512(staged.ic[1], s1ic2);
+  _mm512_store_si512(staged.ic[2], s2ic1);
+  _mm512_store_si512(staged.ic[3], s2ic2);
+  staged.store(lanes);
 }
 
 template <int Kind, int Mode, bool TwoStage>
@@ -257,33 +233,20 @@ __attribute__((target("avx2,avx512f"))) void runEnvelopesAvx512(SampleSlot* cons
                                                                 int frames, std::array<int32_t, kLaneFrames>* amp) {
   constexpr int kRegisters = 2;
   constexpr int kDwords = 16 * kRegisters;
-  alignas(64) int32_t level[kDwords] = {}, stage[kDwords] = {}, attack[kDwords] = {}, decay[kDwords] = {},
-                      release[kDwords] = {}, sustain[kDwords] = {};
-  for (int j = 0; j < count; ++j) {
-    const Envelope* e[2] = {&slots[j]->ampEnv, &slots[j]->filterEnv};
-    const EnvelopeCoefficients* c[2] = {ampC[j], filterC[j]};
-    for (int k = 0; k < 2; ++k) {
-      level[2 * j + k] = e[k]->level;
-      stage[2 * j + k] = e[k]->stage;
-      attack[2 * j + k] = c[k]->attack;
-      decay[2 * j + k] = c[k]->decay;
-      release[2 * j + k] = c[k]->release;
-      sustain[2 * j + k] = c[k]->sustain;
-    }
-  }
+  EnvelopeStaging<kDwords> staged;
+  staged.load(slots, ampC, filterC, count);
   EnvelopeLanes e[kRegisters];
   for (int r = 0; r < kRegisters; ++r) {
-    e[r].level = _mm512_load_si512(level + 16 * r);
-    e[r].stage = _mm512_load_si512(stage + 16 * r);
-    e[r].sustain = _mm512_load_si512(sustain + 16 * r);
-    e[r].release = _mm512_load_si512(release + 16 * r);
+    e[r].level = _mm512_load_si512(staged.level + 16 * r);
+    e[r].stage = _mm512_load_si512(staged.stage + 16 * r);
+    e[r].sustain = _mm512_load_si512(staged.sustain + 16 * r);
+    e[r].release = _mm512_load_si512(staged.release + 16 * r);
     e[r].releaseOdd = _mm512_srli_epi64(e[r].release, 32);
-    e[r].attackC = _mm512_load_si512(attack + 16 * r);
-    e[r].decayC = _mm512_load_si512(decay + 16 * r);
+    e[r].attackC = _mm512_load_si512(staged.attack + 16 * r);
+    e[r].decayC = _mm512_load_si512(staged.decay + 16 * r);
     selectStage(e[r]);
   }
   const int registers = count > 8 ? 2 : 1;
-  alignas(64) int32_t amplitude[kLaneFrames][kDwords];
   // Most ticks end no stage: step them without the stage checks, and step again exactly only
   // when some envelope turned out to end one.
   const EnvelopeLanes start[kRegisters] = {e[0], e[1]};
@@ -296,10 +259,10 @@ __attribute__((target("avx2,avx512f"))) void runEnvelopesAvx512(SampleSlot* cons
   __mmask16 ends = 0;
   for (int n = 0; n < frames; ++n) {
     ends |= stepWithinStages(e[0], isAttack[0], isDecay[0], isRelease[0]);
-    _mm512_store_si512(amplitude[n], _mm512_srai_epi32(e[0].level, 15));
+    _mm512_store_si512(staged.amplitude[n], _mm512_srai_epi32(e[0].level, 15));
     if (registers == 2) {
       ends |= stepWithinStages(e[1], isAttack[1], isDecay[1], isRelease[1]);
-      _mm512_store_si512(amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
+      _mm512_store_si512(staged.amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
     }
   }
   if (ends != 0) {
@@ -307,22 +270,18 @@ __attribute__((target("avx2,avx512f"))) void runEnvelopesAvx512(SampleSlot* cons
     e[1] = start[1];
     for (int n = 0; n < frames; ++n) {
       stepEnvelopes(e[0]);
-      _mm512_store_si512(amplitude[n], _mm512_srai_epi32(e[0].level, 15));
+      _mm512_store_si512(staged.amplitude[n], _mm512_srai_epi32(e[0].level, 15));
       if (registers == 2) {
         stepEnvelopes(e[1]);
-        _mm512_store_si512(amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
+        _mm512_store_si512(staged.amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
       }
     }
   }
   for (int r = 0; r < registers; ++r) {
-    _mm512_store_si512(level + 16 * r, e[r].level);
-    _mm512_store_si512(stage + 16 * r, e[r].stage);
+    _mm512_store_si512(staged.level + 16 * r, e[r].level);
+    _mm512_store_si512(staged.stage + 16 * r, e[r].stage);
   }
-  for (int j = 0; j < count; ++j) {
-    slots[j]->ampEnv = {level[2 * j], stage[2 * j]};
-    slots[j]->filterEnv = {level[2 * j + 1], stage[2 * j + 1]};
-    for (int n = 0; n < frames; ++n) amp[j][static_cast<size_t>(n)] = amplitude[n][2 * j];
-  }
+  staged.store(slots, count, frames, amp);
 }
 
 }  // namespace velkor
