@@ -2,21 +2,13 @@
 // break, and writing the keys and reading them back gives the same list.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "library/favourites.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using namespace velkor;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -3,21 +3,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "library/program_record.h"
 #include "params/param_registry.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using namespace velkor;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ParamRegistry& registry = ParamRegistry::instance();

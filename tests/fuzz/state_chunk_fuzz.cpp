@@ -2,21 +2,13 @@
 // the program stays valid, and writing the state and reading it back gives the same state.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "library/state_chunk.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using namespace velkor;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view raw(reinterpret_cast<const char*>(data), size);

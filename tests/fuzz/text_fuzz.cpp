@@ -3,20 +3,12 @@
 // at any scale stays inside the canvas (the sanitizers watch the atlas reads).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "editor/text.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using namespace velkor;
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
