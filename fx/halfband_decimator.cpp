@@ -52,8 +52,6 @@ const std::array<q30, kHalfbandTaps>& halfbandCoefficients() {
   return coefficients;
 }
 
-HalfbandDecimator::HalfbandDecimator() : h_(halfbandCoefficients()) {}
-
 void HalfbandDecimator::reset() {
   first_.fill(0);
   second_.fill(0);
@@ -102,17 +100,20 @@ __attribute__((target("avx2"))) void outputsAvx2(const q23* first, const q23* se
   outputsPlain(first, second, from + k, count - k, h, out + k);
 }
 
-bool hasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-
 #endif
 
+// The outputs' code for this processor, chosen once per decimator when it is made.
+HalfbandDecimator::Outputs outputsForThisProcessor() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return outputsAvx2;
+#endif
+  return outputsPlain;
+}
+
 }  // namespace
+
+HalfbandDecimator::HalfbandDecimator() : h_(halfbandCoefficients()), outputs_(outputsForThisProcessor()) {}
 
 void HalfbandDecimator::process(const q23* in, q23* out, int outCount) {
   const q30* const h = h_.data();
@@ -128,15 +129,7 @@ void HalfbandDecimator::process(const q23* in, q23* out, int outCount) {
       first_[static_cast<size_t>(fill_ + k)] = in[2 * k];
       second_[static_cast<size_t>(fill_ + k)] = in[2 * k + 1];
     }
-#if defined(__x86_64__)
-    if (n >= 4 && hasAvx2()) {
-      outputsAvx2(first_.data(), second_.data(), fill_, n, h, out);
-    } else {
-      outputsPlain(first_.data(), second_.data(), fill_, n, h, out);
-    }
-#else
-    outputsPlain(first_.data(), second_.data(), fill_, n, h, out);
-#endif
+    outputs_(first_.data(), second_.data(), fill_, n, h, out);
     fill_ += n;
     in += 2 * n;
     out += n;

@@ -34,11 +34,15 @@ class HalfbandDecimator {
   static constexpr int kHistory = kHalfbandCentre;  // pairs of history the taps reach back
   static constexpr int kChunk = 256;                // pairs taken before the streams move down
 
+  // Computes count outputs whose newest pairs sit at from … from + count − 1 of the streams.
+  using Outputs = void (*)(const q23* first, const q23* second, int from, int count, const q30* h, q23* out);
+
  private:
   const std::array<q30, kHalfbandTaps>& h_;
   alignas(32) std::array<q23, kHistory + kChunk> first_{};
   alignas(32) std::array<q23, kHistory + kChunk> second_{};
   int fill_ = kHistory;  // where the next pair goes
+  Outputs outputs_;       // the plain or AVX2 code, chosen when the decimator is made
 };
 
 }  // namespace velkor
