@@ -20,6 +20,7 @@
 #include "library/platform/file_io.h"
 #include "library/program_record.h"
 #include "library/state_chunk.h"
+#include "rom/platform/large_page_memory.h"
 
 namespace velkor {
 namespace {
@@ -228,6 +229,7 @@ class WavOutput {
 };
 
 int run(int argc, char** argv) {
+  useLargePagesForSamples();
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;

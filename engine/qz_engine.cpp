@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,9 +30,10 @@ constexpr float kOutputScale = 1.0f / 8388608.0f;  // 2^-23: Q23 to float full s
 constexpr float kMeterFall = 0.9f;                 // per block
 
 // Process-wide resources every engine reads, prepared once by the first engine: the
-// registry, the lookup tables, the built-in sound ROM (unless a ROM is already loaded) and the
-// wavetables, which take the ROM's waves. The options keep their defaults until the options
-// file is read here.
+// registry, the lookup tables, the built-in sound ROM (unless a ROM is already loaded), the
+// wavetables, which take the ROM's waves, and the program library. The options keep their
+// defaults until the options file is read here. The library reads neither the ROM nor the
+// wavetables, so its factory texts are parsed on a thread of their own while the ROM decodes.
 void prepareSharedResources() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -39,9 +41,19 @@ void prepareSharedResources() {
     Favourites::instance().loadFavourites();
     ParamRegistry::instance();
     buildLookupTables();
+    std::exception_ptr libraryFailure;
+    std::thread library([&libraryFailure] {
+      try {
+        ProgramLibrary::instance();
+      } catch (...) {
+        libraryFailure = std::current_exception();
+      }
+    });
     SoundRom& rom = SoundRom::instance();
     if (!rom.isLoaded()) rom.loadBuiltIn();
     WaveTableSet::instance().buildIfNeeded();
+    library.join();
+    if (libraryFailure) std::rethrow_exception(libraryFailure);
   });
 }
 

@@ -1,7 +1,11 @@
 // One plug-in instance: engine, block events and host state.
 #include "plugin/plugin_instance.h"
 
+#include "rom/platform/large_page_memory.h"
+
 namespace velkor {
+
+PluginInstance::SampleMemorySetup::SampleMemorySetup() { useLargePagesForSamples(); }
 
 PluginInstance::PluginInstance() = default;
 

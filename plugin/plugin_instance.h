@@ -45,6 +45,11 @@ class PluginInstance {
   void loadState(std::string_view text);
 
  private:
+  // Made before the engine: the shared sample arrays the first engine builds go in huge pages.
+  struct SampleMemorySetup {
+    SampleMemorySetup();
+  };
+  [[no_unique_address]] SampleMemorySetup sampleMemorySetup_;
   QzEngine engine_;
   EventList events_;
 };

@@ -133,8 +133,8 @@ bool SoundRom::reject(const char* rule, std::string* failedRule) {
   keymaps_.clear();
   waves_.clear();
   // Nothing reads the banks of an empty ROM; a rejected container keeps no memory.
-  for (auto& level : banks_)
-    for (SampleBuffer& bank : level) SampleBuffer().swap(bank);
+  banks_ = {};
+  sampleStorage_ = SampleBlock();
   loaded_ = false;
   if (failedRule) *failedRule = rule;
   return false;
@@ -285,26 +285,42 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   if (sampleHeaders_.empty()) return reject("container has no sample headers", failedRule);
   if (keymaps_.empty()) return reject("container has no keymaps", failedRule);
 
-  // Each bank decoded and decimated twice, banks on as many cores as there are.
-  runInParallel(bankCount_, [&](int b) {
-    const BankCode& code = codes[static_cast<size_t>(b)];
-    SampleBuffer& bank = banks_[0][static_cast<size_t>(b)];
-    bank.resize(code.sampleCount);  // every sample is written below
+  // One block holds every bank at every level, each view starting on a 64-byte boundary.
+  constexpr size_t kAlign = 32;  // samples
+  const auto alignUp = [](size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); };
+  size_t total = 0;
+  for (int b = 0; b < bankCount_; ++b)
+    for (size_t level = 0, n = codes[static_cast<size_t>(b)].sampleCount; level < kRomLevels; ++level, n /= 2)
+      total += alignUp(n);
+  sampleStorage_ = SampleBlock(total);
+  banks_ = {};
+  size_t offset = 0;
+  for (int b = 0; b < bankCount_; ++b) {
+    for (size_t level = 0, n = codes[static_cast<size_t>(b)].sampleCount; level < kRomLevels; ++level, n /= 2) {
+      banks_[level][static_cast<size_t>(b)] = sampleStorage_.samples().subspan(offset, n);
+      offset += alignUp(n);
+    }
+  }
+
+  // Each bank decoded and decimated twice, banks on as many cores as there are, the longest
+  // first so that no core is left with a long bank at the end.
+  std::array<int, kRomMaxBanks> order{};
+  for (int b = 0; b < bankCount_; ++b) order[static_cast<size_t>(b)] = b;
+  std::stable_sort(order.begin(), order.begin() + bankCount_, [&](int a, int b) {
+    return codes[static_cast<size_t>(a)].sampleCount > codes[static_cast<size_t>(b)].sampleCount;
+  });
+  runInParallel(bankCount_, [&](int task) {
+    const auto b = static_cast<size_t>(order[static_cast<size_t>(task)]);
+    const BankCode& code = codes[b];
+    const std::span<int16_t> bank = banks_[0][b];
     if (version == 4)
       decodePredictive(code.data, code.codeLength, code.sixteenBit, bank.data(), code.sampleCount);
     else if (code.sixteenBit)
       readSixteenBit(code.data, code.sampleCount, bank.data());
     else
       unpackTwelveBit(code.data, code.sampleCount, bank.data());
-    for (int level = 1; level < kRomLevels; ++level) {
-      const SampleBuffer& source = banks_[static_cast<size_t>(level - 1)][static_cast<size_t>(b)];
-      SampleBuffer& half = banks_[static_cast<size_t>(level)][static_cast<size_t>(b)];
-      half.resize(source.size() / 2);
-      decimateByTwo(source, half);
-    }
+    for (size_t level = 1; level < kRomLevels; ++level) decimateByTwo(banks_[level - 1][b], banks_[level][b]);
   });
-  for (int b = bankCount_; b < kRomMaxBanks; ++b)
-    for (auto& level : banks_) level[b] = {};
 
   sourceName_ = sourceName;
   version_ = version;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "rom/sample_block.h"
+
 namespace velkor {
 
 // 16 bytes, identical in the container and in memory (little-endian host).
@@ -64,28 +66,6 @@ std::vector<int16_t> decimateByTwo(std::span<const int16_t> input);
 // The same into out, which holds input.size() / 2 samples.
 void decimateByTwo(std::span<const int16_t> input, std::span<int16_t> out);
 
-// Bank storage: an allocator that leaves new samples uninitialised, because the decoder and
-// the decimator write every sample once (zeroing tens of megabytes first would double the work).
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <class U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using SampleBuffer = std::vector<int16_t, UninitializedAllocator<int16_t>>;
-
 class SoundRom {
  public:
   SoundRom();
@@ -126,7 +106,9 @@ class SoundRom {
   bool reject(const char* rule, std::string* failedRule);
 
   std::string sourceName_;
-  std::array<std::array<SampleBuffer, kRomMaxBanks>, kRomLevels> banks_;
+  // Every bank at every level lives in one block; banks_ are views into it.
+  SampleBlock sampleStorage_;
+  std::array<std::array<std::span<int16_t>, kRomMaxBanks>, kRomLevels> banks_{};
   int32_t bankCount_ = 0;
   std::array<float, kRomMaxBanks> bankRates_;
   std::array<uint8_t, kRomMaxBanks> bankBits_{};

@@ -234,7 +234,8 @@ WaveTableSet& WaveTableSet::instance() {
 void WaveTableSet::build(const std::vector<WaveSpectrum>& spectra) {
   const size_t count = std::min(spectra.size(), static_cast<size_t>(kMaxWaves));
   names_.clear();
-  samples_.assign(count * kWaveMipLevels * kWaveTableStride, 0);
+  // renderWaveLevels writes every sample of every level, guards included.
+  samples_ = SampleBlock(count * kWaveMipLevels * kWaveTableStride);
   for (size_t w = 0; w < count; ++w) names_.push_back(spectra[w].name);
   // The waves are independent: rendered in turns by as many threads as there are cores.
   constexpr int kWavesPerTask = 8;

@@ -73,7 +73,7 @@ class WaveTableSet {
   static constexpr int kEmpty = 0, kBuilding = 1, kBuilt = 2;
   std::atomic<int> state_{kEmpty};
   std::vector<std::string> names_;
-  std::vector<int16_t> samples_;
+  SampleBlock samples_;
   int classicCount_ = kClassicWaveCount;
 };
 

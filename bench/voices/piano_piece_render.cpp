@@ -22,6 +22,7 @@
 #include "library/program_record.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
+#include "rom/platform/large_page_memory.h"
 
 namespace velkor {
 namespace {
@@ -64,6 +65,7 @@ ProgramRecord pianoProgram() {
 }
 
 int run(int argc, char** argv) {
+  useLargePagesForSamples();  // as the plug-in shells do
   int oversample = 2;
   double rate = 48000.0;
   std::string path;

@@ -14,6 +14,7 @@
 
 #include "library/factory_bank.h"
 #include "library/program_record.h"
+#include "rom/platform/large_page_memory.h"
 #include "tools/velkor_bank/bank_audit.h"
 
 namespace velkor {
@@ -131,6 +132,7 @@ bool parseCount(const char* text, int lo, int hi, int& out) {
 }
 
 int run(int argc, char** argv) {
+  useLargePagesForSamples();
   if (argc >= 3 && std::string(argv[1]) == "measure") {
     for (int i = 2; i < argc; ++i) {
       ProgramRecord record;
