@@ -245,7 +245,7 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
         break;
     }
   }
-  updateVoice(v);
+  updateVoice(v, true);
 }
 
 void QzEngine::releaseVoice(int v) {

@@ -176,8 +176,9 @@ class QzEngine {
   void releaseVoice(int v);
   // Once per block from updateControls, after plain is refreshed.
   void updateEnvelopeCoefficients();
-  // Once per control tick for every active voice, before renderVoice.
-  void updateVoice(int v);
+  // Once per control tick for every active voice, before renderVoice; allLayers after its slots
+  // were started (otherwise only the layers active at the last update are visited).
+  void updateVoice(int v, bool allLayers = false);
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);

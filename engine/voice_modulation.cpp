@@ -68,7 +68,7 @@ void QzEngine::updateEnvelopeCoefficients() {
   }
 }
 
-void QzEngine::updateVoice(int v) {
+void QzEngine::updateVoice(int v, bool allLayers) {
   Voice& voice = voices[v];
   const float* P = plain.data();
   // The steps change only with the LFO rates or the rate; every voice of a tick shares them.
@@ -90,8 +90,12 @@ void QzEngine::updateVoice(int v) {
     play.vectorGainsValid = true;
   }
 
+  // Slots start only in startVoice, which then updates every layer; afterwards they can only
+  // end, so a tick needs to visit only the layers active at the last update.
+  const unsigned layers = voice.activeLayers;
   voice.activeLayers = 0;
-  for (int layer = 0; layer < kLayerCount; ++layer) {
+  for (unsigned rest = allLayers ? (1u << kLayerCount) - 1 : layers; rest != 0; rest &= rest - 1) {
+    const int layer = __builtin_ctz(rest);
     SampleSlot& sampleSlot = voice.sampleSlots[layer];
     SynthSlot& synthSlot = voice.synthSlots[layer];
     if (!sampleSlot.active && !synthSlot.active) continue;

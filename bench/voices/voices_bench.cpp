@@ -48,6 +48,7 @@ void BM_UpdateVoice(benchmark::State& state) {
       }
     }
   }
+  for (int v = 0; v < kVoices; ++v) engine.updateVoice(v, true);  // the faked slots join their voices
   for (auto _ : state) {
     for (int v = 0; v < kVoices; ++v) engine.updateVoice(v);
     benchmark::ClobberMemory();

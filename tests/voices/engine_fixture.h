@@ -66,6 +66,7 @@ class EngineFixture : public testing::Test {
   void fakeSlot(int v, q30 level, int32_t stage = kStageSustain) {
     SampleSlot& slot = engine->voices[v].sampleSlots[0];
     slot.active = true;
+    engine->voices[v].activeLayers |= 1;  // as startVoice's update would find it
     slot.ampEnv = {level, stage};
     slot.filterEnv = {level, stage};
   }
