@@ -66,7 +66,7 @@ void loadBenchRom() {
   }
 }
 
-void renderVoices(benchmark::State& state, int voices, int layers) {
+void renderVoices(benchmark::State& state, int voices, int layers, bool effects = true) {
   const auto path = static_cast<VoiceRenderPath>(state.range(0));
   if (!setVoiceRenderPath(path)) {
     state.SkipWithError("the processor lacks this path");
@@ -81,6 +81,11 @@ void renderVoices(benchmark::State& state, int voices, int layers) {
   const ParamRegistry& registry = ParamRegistry::instance();
   auto set = [&](int row, float real) { engine.setParamNormalized(row, registry.toNormalized(row, real)); };
   for (int layer = 0; layer < kLayerCount; ++layer) set(layerRow(layer, kLayerOn), layer < layers ? 1.0f : 0.0f);
+  if (!effects) {
+    set(kRowFx1T, 0.0f);
+    set(kRowFx2T, 0.0f);
+    set(kRowRvT, 0.0f);
+  }
   for (int layer = 0; layer < layers; ++layer) {
     set(layerRow(layer, kLayerSrc), 0.0f);
     set(layerRow(layer, kLayerKm), static_cast<float>(layer));
@@ -113,6 +118,10 @@ void renderVoices(benchmark::State& state, int voices, int layers) {
 // The ROM slot goal: one layer with LP 24, envelope and mixing, 64 voices sounding.
 void BM_Voices64Lp24(benchmark::State& state) { renderVoices(state, 64, 1); }
 BENCHMARK(BM_Voices64Lp24)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The same with the effect chain off: the voices, their modulation and the output stage only.
+void BM_Voices64Lp24NoEffects(benchmark::State& state) { renderVoices(state, 64, 1, false); }
+BENCHMARK(BM_Voices64Lp24NoEffects)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The polyphony goal: 128 voices of two ROM layers (at least 4x real time).
 void BM_Voices128TwoLayers(benchmark::State& state) { renderVoices(state, 128, 2); }
