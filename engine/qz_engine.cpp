@@ -3,6 +3,7 @@
 #include "engine/qz_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -395,9 +396,15 @@ void QzEngine::updateControls() {
   const ParamRegistry& registry = ParamRegistry::instance();
   const ProgramRecord& record = blockSlot_->record;
   for (int r = 0; r < kParamCount; ++r) {
-    plain[static_cast<size_t>(r)] =
-        registry.fromNormalized(r, atomicLoad(record.values[static_cast<size_t>(r)]));
+    const float normalized = atomicLoad(record.values[static_cast<size_t>(r)]);
+    // Compared as bits (the conversion depends on nothing else), so −0 and NaN are exact too.
+    if (plainFromValid_ &&
+        std::bit_cast<uint32_t>(normalized) == std::bit_cast<uint32_t>(plainFrom_[static_cast<size_t>(r)]))
+      continue;
+    plainFrom_[static_cast<size_t>(r)] = normalized;
+    plain[static_cast<size_t>(r)] = registry.fromNormalized(r, normalized);
   }
+  plainFromValid_ = true;
   updateEnvelopeCoefficients();
 }
 
