@@ -16,59 +16,75 @@ constexpr double kTwoPow32 = 4294967296.0;
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play,
-                                       const ModulationSteps& steps, uint32_t& rng) {
+TickModulation tickModulation(const float* plain, const PlayState& play, const ModulationSteps& steps) {
   const float* P = plain;
-  const double dt = steps.dt;
+  TickModulation tick;
+  tick.steps = steps;
+  tick.lfo1Shape = static_cast<int32_t>(P[kRowLfo1Shp]);
+  tick.lfo2Shape = static_cast<int32_t>(P[kRowLfo2Shp]);
+  tick.lfo1Delay = std::max(static_cast<double>(P[kRowLfo1Dly]), 0.001);
+  const double glide = P[kRowGlide];
+  const double tau = glide > 0.002 ? 0.4 * glide : 0.0008;
+  tick.glideDecay = std::exp(-steps.dt / tau);
+  const double bendRange = play.bend < 0.0f ? P[kRowBdn] : P[kRowBup];
+  tick.bendCents = play.bend * bendRange * 100.0;
+  tick.lfo1PitchDepth = P[kRowLfo1Mw] * play.modWheel + P[kRowLfo1Pit] + P[kRowAtPit] * play.pressure;
+  tick.lfo1Filter = P[kRowLfo1Flt];
+  tick.lfo2Filter = P[kRowLfo2Flt];
+  tick.wheelFilter = P[kRowMwFlt] * play.modWheel;
+  tick.pressureFilter = P[kRowAtFlt] * play.pressure;
+  tick.levelMod = static_cast<double>(play.expression) * P[kRowVol] * P[kRowVol] * play.volumeCc;
+  tick.lfo1AmpHalf = P[kRowLfo1Amp] * 0.5;
+  tick.lfo2AmpHalf = P[kRowLfo2Amp] * 0.5;
+  tick.pressureAmp = 1.0 - (1.0 - play.pressure) * P[kRowAtAmp];
+  tick.lfo2Pan = P[kRowLfo2Pan];
+  tick.ccPan = play.ccPan;
+  return tick;
+}
+
+VoiceModulation advanceVoiceModulation(Voice& voice, const TickModulation& tick, uint32_t& rng) {
+  const double dt = tick.steps.dt;
 
   // LFO1: fades in over the LFO1 Delay from the voice start.
   const uint32_t lfo1Before = voice.lfo1Phase;
-  voice.lfo1Phase += steps.lfo1;
+  voice.lfo1Phase += tick.steps.lfo1;
   if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
   voice.lfo1Elapsed += static_cast<float>(dt);
   // Once the delay has passed the fade is 1 and the division can be left out.
-  const double delay = std::max(static_cast<double>(P[kRowLfo1Dly]), 0.001);
+  const double delay = tick.lfo1Delay;
   const double fade = voice.lfo1Elapsed >= delay ? 1.0 : std::min(1.0, voice.lfo1Elapsed / delay);
-  const int32_t lfo1Shape = static_cast<int32_t>(P[kRowLfo1Shp]);
-  const double lfo1 = (lfo1Shape >= kLfoSampleHold ? voice.lfo1Held : lfoWave(lfo1Shape, voice.lfo1Phase)) * fade;
+  const double lfo1 =
+      (tick.lfo1Shape >= kLfoSampleHold ? voice.lfo1Held : lfoWave(tick.lfo1Shape, voice.lfo1Phase)) * fade;
 
   // LFO2: free-running from its random start; Random draws lines between held values.
   const uint32_t lfo2Before = voice.lfo2Phase;
-  voice.lfo2Phase += steps.lfo2;
+  voice.lfo2Phase += tick.steps.lfo2;
   if (voice.lfo2Phase < lfo2Before) {
     voice.lfo2Prev = voice.lfo2Held;
     voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
   }
-  const int32_t lfo2Shape = static_cast<int32_t>(P[kRowLfo2Shp]);
   double lfo2;
-  if (lfo2Shape == kLfoSampleHold) {
+  if (tick.lfo2Shape == kLfoSampleHold) {
     lfo2 = voice.lfo2Held;
-  } else if (lfo2Shape == kLfoRandom) {
+  } else if (tick.lfo2Shape == kLfoRandom) {
     lfo2 = voice.lfo2Prev + voice.lfo2Phase / kTwoPow32 * (voice.lfo2Held - voice.lfo2Prev);
   } else {
-    lfo2 = lfoWave(lfo2Shape, voice.lfo2Phase);
+    lfo2 = lfoWave(tick.lfo2Shape, voice.lfo2Phase);
   }
 
   if (voice.glideCents != 0.0f) {
-    const double glide = P[kRowGlide];
-    const double tau = glide > 0.002 ? 0.4 * glide : 0.0008;
-    voice.glideCents = static_cast<float>(voice.glideCents * std::exp(-dt / tau));
+    voice.glideCents = static_cast<float>(voice.glideCents * tick.glideDecay);
     if (std::fabs(voice.glideCents) < 0.5f) voice.glideCents = 0.0f;
   }
 
-  const double bendRange = play.bend < 0.0f ? P[kRowBdn] : P[kRowBup];
   VoiceModulation mod;
   mod.lfo1 = lfo1;
   mod.lfo2 = lfo2;
-  mod.pitchCents = voice.glideCents + play.bend * bendRange * 100.0 +
-                   (P[kRowLfo1Mw] * play.modWheel + P[kRowLfo1Pit] + P[kRowAtPit] * play.pressure) * lfo1 +
-                   voice.driftCents;
-  mod.filterSemitones = P[kRowLfo1Flt] * lfo1 + P[kRowLfo2Flt] * lfo2 + P[kRowMwFlt] * play.modWheel +
-                        P[kRowAtFlt] * play.pressure;
-  mod.levelMod = static_cast<double>(play.expression) * P[kRowVol] * P[kRowVol] * play.volumeCc;
-  mod.ampMod = (1.0 - P[kRowLfo1Amp] * 0.5 * (1.0 - lfo1)) * (1.0 - P[kRowLfo2Amp] * 0.5 * (1.0 - lfo2)) *
-               (1.0 - (1.0 - play.pressure) * P[kRowAtAmp]);
-  mod.panMod = lfo2 * P[kRowLfo2Pan] + play.ccPan;
+  mod.pitchCents = voice.glideCents + tick.bendCents + tick.lfo1PitchDepth * lfo1 + voice.driftCents;
+  mod.filterSemitones = tick.lfo1Filter * lfo1 + tick.lfo2Filter * lfo2 + tick.wheelFilter + tick.pressureFilter;
+  mod.levelMod = tick.levelMod;
+  mod.ampMod = (1.0 - tick.lfo1AmpHalf * (1.0 - lfo1)) * (1.0 - tick.lfo2AmpHalf * (1.0 - lfo2)) * tick.pressureAmp;
+  mod.panMod = lfo2 * tick.lfo2Pan + tick.ccPan;
   return mod;
 }
 

@@ -39,11 +39,41 @@ struct ModulationSteps {
   double dt = 0.0;
 };
 
+// What every voice's tick shares besides the steps: the program's and the controllers' parts
+// of the modulation sums, each the same subexpression the sums had when made per voice.
+struct TickModulation {
+  ModulationSteps steps;
+  int32_t lfo1Shape = kLfoSine;
+  int32_t lfo2Shape = kLfoSine;
+  double lfo1Delay = 0.001;    // seconds, at least 1 ms
+  double glideDecay = 1.0;     // glide cents kept per tick
+  double bendCents = 0.0;      // bend · range · 100
+  float lfo1PitchDepth = 0.0f; // mod wheel, LFO1 pitch and pressure depths of LFO1 on pitch
+  float lfo1Filter = 0.0f;
+  float lfo2Filter = 0.0f;
+  float wheelFilter = 0.0f;    // mod wheel on the cutoff, in semitones
+  float pressureFilter = 0.0f; // pressure on the cutoff, in semitones
+  double levelMod = 1.0;       // expression · volume² · CC 7 volume
+  double lfo1AmpHalf = 0.0;    // LFO1 amplitude depth / 2
+  double lfo2AmpHalf = 0.0;
+  double pressureAmp = 1.0;    // the pressure's amplitude factor
+  float lfo2Pan = 0.0f;
+  float ccPan = 0.0f;
+};
+
+// The shared part of a tick from the program's real values, the play state and the steps.
+TickModulation tickModulation(const float* plain, const PlayState& play, const ModulationSteps& steps);
+
 // Advances the voice's LFOs, LFO1 fade and glide by one nominal tick of 16 samples (new random
-// values come from rng when an LFO wraps) and returns the modulation sums. plain holds the
-// real parameter values of the program; steps are modulationSteps() of them at the internal rate.
-VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play,
-                                       const ModulationSteps& steps, uint32_t& rng);
+// values come from rng when an LFO wraps) and returns the modulation sums.
+VoiceModulation advanceVoiceModulation(Voice& voice, const TickModulation& tick, uint32_t& rng);
+
+// The same from the real parameter values of the program (plain), the play state and
+// modulationSteps() of them at the internal rate.
+inline VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, const PlayState& play,
+                                              const ModulationSteps& steps, uint32_t& rng) {
+  return advanceVoiceModulation(voice, tickModulation(plain, play, steps), rng);
+}
 
 // Value −1…+1 of the shapes 0–4 at a 32-bit phase (S&H and Random are the caller's). Inline:
 // every voice takes two per tick.

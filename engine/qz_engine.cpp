@@ -467,10 +467,11 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     rendered = 0;
     const int voiceCount = std::min({polyphony, kVoiceCount, voiceEnd_});
     if (path == VoiceRenderPath::kReference) {
+      const TickModulation tick = prepareTick();
       for (int v = 0; v < voiceCount; ++v) {
         if (!voices[v].active) continue;
         ++rendered;
-        updateVoice(v);
+        updateVoice(v, tick);
         renderVoice(v, busL + pos, busR + pos, d);
       }
     } else {

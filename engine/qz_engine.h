@@ -179,6 +179,10 @@ class QzEngine {
   // Once per control tick for every active voice, before renderVoice; allLayers after its slots
   // were started (otherwise only the layers active at the last update are visited).
   void updateVoice(int v, bool allLayers = false);
+  // The same with the tick's shared modulation made once for all voices by prepareTick.
+  void updateVoice(int v, const TickModulation& tick, bool allLayers = false);
+  // The shared part of a tick's modulation (and the vector gains) from plain and the play state.
+  TickModulation prepareTick();
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);

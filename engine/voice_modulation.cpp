@@ -68,27 +68,32 @@ void QzEngine::updateEnvelopeCoefficients() {
   }
 }
 
-void QzEngine::updateVoice(int v, bool allLayers) {
-  Voice& voice = voices[v];
+TickModulation QzEngine::prepareTick() {
   const float* P = plain.data();
-  // The steps change only with the LFO rates or the rate; every voice of a tick shares them.
+  // The steps change only with the LFO rates or the rate.
   if (!(P[kRowLfo1Rate] == stepsLfo1Rate_ && P[kRowLfo2Rate] == stepsLfo2Rate_ && internalRate == stepsRate_)) {
     steps_ = modulationSteps(P, internalRate);
     stepsLfo1Rate_ = P[kRowLfo1Rate];
     stepsLfo2Rate_ = P[kRowLfo2Rate];
     stepsRate_ = internalRate;
   }
-  VoiceModulation vm = advanceVoiceModulation(voice, P, play, steps_, rng);
-  LayerModulation& mod = vm;
-  const double filterMod = vm.filterSemitones;
-
-  // The vector gains are the same for every voice in a tick.
-  const bool vectorOn = P[kRowVecOn] >= 0.5f;
-  if (vectorOn && (!play.vectorGainsValid || play.vectorGainsPhase != play.vectorPhase)) {
+  if (P[kRowVecOn] >= 0.5f && (!play.vectorGainsValid || play.vectorGainsPhase != play.vectorPhase)) {
     vectorGains(play.vectorPhase, P[kRowVecX], P[kRowVecY], P[kRowVecLd], play.vectorGains);
     play.vectorGainsPhase = play.vectorPhase;
     play.vectorGainsValid = true;
   }
+  return tickModulation(P, play, steps_);
+}
+
+void QzEngine::updateVoice(int v, bool allLayers) { updateVoice(v, prepareTick(), allLayers); }
+
+void QzEngine::updateVoice(int v, const TickModulation& tick, bool allLayers) {
+  Voice& voice = voices[v];
+  const float* P = plain.data();
+  VoiceModulation vm = advanceVoiceModulation(voice, tick, rng);
+  LayerModulation& mod = vm;
+  const double filterMod = vm.filterSemitones;
+  const bool vectorOn = P[kRowVecOn] >= 0.5f;
 
   // Slots start only in startVoice, which then updates every layer; afterwards they can only
   // end, so a tick needs to visit only the layers active at the last update.
@@ -156,10 +161,11 @@ int QzEngine::updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int fra
   // far apart in memory.
   std::array<int16_t, kVoiceCount> active;
   int activeCount = 0;
+  const TickModulation tick = prepareTick();
   for (int v = 0; v < voiceCount; ++v) {
     if (!voices[v].active) continue;
     active[static_cast<size_t>(activeCount++)] = static_cast<int16_t>(v);
-    updateVoice(v);
+    updateVoice(v, tick);
   }
   SampleSlotGroup& group = *sampleGroup_;
   group.begin(frames);
