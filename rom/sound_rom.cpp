@@ -306,8 +306,9 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   // first so that no core is left with a long bank at the end.
   std::array<int, kRomMaxBanks> order{};
   for (int b = 0; b < bankCount_; ++b) order[static_cast<size_t>(b)] = b;
-  std::stable_sort(order.begin(), order.begin() + bankCount_, [&](int a, int b) {
-    return codes[static_cast<size_t>(a)].sampleCount > codes[static_cast<size_t>(b)].sampleCount;
+  std::sort(order.begin(), order.begin() + bankCount_, [&](int a, int b) {
+    const uint32_t countA = codes[static_cast<size_t>(a)].sampleCount, countB = codes[static_cast<size_t>(b)].sampleCount;
+    return countA != countB ? countA > countB : a < b;
   });
   runInParallel(bankCount_, [&](int task) {
     const auto b = static_cast<size_t>(order[static_cast<size_t>(task)]);
