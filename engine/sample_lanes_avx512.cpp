@@ -1,8 +1,8 @@
 // The grouped lane renderer with AVX-512: the kernel as in the AVX2 form (one 16-lane
 // multiply-add per lane), then eight lanes' filters, amplitude and gains in the eight 64-bit
 // lanes of one register, where the 64-bit arithmetic shift and the 64-bit minimum and maximum
-// are single instructions. It renders two groups of four at a time; an odd group left over goes
-// to the AVX2 renderer. The buses receive wrapping 32-bit sums, so the order in which lanes add
+// are single instructions. It renders four groups of four at a time as two independent chains
+// of eight, then two groups as one chain; an odd group left over goes to the AVX2 renderer. The buses receive wrapping 32-bit sums, so the order in which lanes add
 // up changes nothing. Only these functions carry the AVX-512 target; the caller checks the
 // processor first.
 #include "engine/sample_lanes.h"
@@ -70,22 +70,33 @@ VELKOR_AVX512 __m128i kernelSums(const __m256i* products) {
   return _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
 }
 
-// Eight lanes; adds their left and right outputs to acc as dwords l0 r0 l1 r1 … l7 r7.
-template <int Mode, bool TwoStage>
-VELKOR_AVX512 void renderEightAvx512(const SampleLane* const* lanes, int frames, __m512i* acc) {
-  LaneStaging<kLanes> staged;
+// Eight lanes per chain; adds their left and right outputs to acc as dwords l0 r0 l1 r1 … l7 r7.
+// With two chains (sixteen lanes) the two sets of filter recurrences are independent, so each
+// hides the other's latency.
+template <int Mode, bool TwoStage, int Chains>
+VELKOR_AVX512 void renderLanesOnce(const SampleLane* const* lanes, int frames, __m512i* acc) {
+  constexpr int kStaged = kLanes * Chains;
+  LaneStaging<kStaged> staged;
   staged.load(lanes, frames);
-  const Coefficients c{_mm512_load_si512(staged.a1), _mm512_load_si512(staged.a2), _mm512_load_si512(staged.a3),
-                       _mm512_load_si512(staged.k)};
   const Limits limits{_mm512_set1_epi64(-kSvfStateLimit), _mm512_set1_epi64(kSvfStateLimit),
                       _mm512_set1_epi64(INT32_MIN), _mm512_set1_epi64(INT32_MAX)};
-  __m512i s1ic1 = _mm512_load_si512(staged.ic[0]), s1ic2 = _mm512_load_si512(staged.ic[1]);
-  __m512i s2ic1 = _mm512_load_si512(staged.ic[2]), s2ic2 = _mm512_load_si512(staged.ic[3]);
-  const __m512i gL = _mm512_load_si512(staged.gainL), gR = _mm512_load_si512(staged.gainR);
+  Coefficients c[Chains];
+  __m512i s1ic1[Chains], s1ic2[Chains], s2ic1[Chains], s2ic2[Chains], gL[Chains], gR[Chains];
+  for (int h = 0; h < Chains; ++h) {
+    const int o = h * kLanes;
+    c[h] = {_mm512_load_si512(staged.a1 + o), _mm512_load_si512(staged.a2 + o), _mm512_load_si512(staged.a3 + o),
+            _mm512_load_si512(staged.k + o)};
+    s1ic1[h] = _mm512_load_si512(staged.ic[0] + o);
+    s1ic2[h] = _mm512_load_si512(staged.ic[1] + o);
+    s2ic1[h] = _mm512_load_si512(staged.ic[2] + o);
+    s2ic2[h] = _mm512_load_si512(staged.ic[3] + o);
+    gL[h] = _mm512_load_si512(staged.gainL + o);
+    gR[h] = _mm512_load_si512(staged.gainR + o);
+  }
 
   for (int n = 0; n < frames; ++n) {
-    __m256i products[kLanes];
-    for (int j = 0; j < kLanes; ++j) {
+    __m256i products[kStaged];
+    for (int j = 0; j < kStaged; ++j) {
       const __m256i samples =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged.data[j] + ((staged.position[j] >> 32) - 7)));
       const __m256i taps = _mm256_loadu_si256(
@@ -93,25 +104,34 @@ VELKOR_AVX512 void renderEightAvx512(const SampleLane* const* lanes, int frames,
       products[j] = _mm256_madd_epi16(samples, taps);
       staged.position[j] += staged.step[j];
     }
-    const __m256i sums = _mm256_inserti128_si256(_mm256_castsi128_si256(kernelSums(products)),
-                                                 kernelSums(products + 4), 1);
-    __m512i x = _mm512_cvtepi32_epi64(_mm256_srai_epi32(sums, kKernelShift));
-    if constexpr (Mode >= 0) {
-      x = svfStage<Mode>(x, s1ic1, s1ic2, c, limits);
-      if constexpr (TwoStage) x = svfStage<Mode>(x, s2ic1, s2ic2, c, limits);
+    __m512i out = acc[n];
+    for (int h = 0; h < Chains; ++h) {
+      const __m256i* chainProducts = products + h * kLanes;
+      const __m256i sums = _mm256_inserti128_si256(_mm256_castsi128_si256(kernelSums(chainProducts)),
+                                                   kernelSums(chainProducts + 4), 1);
+      __m512i x = _mm512_cvtepi32_epi64(_mm256_srai_epi32(sums, kKernelShift));
+      if constexpr (Mode >= 0) {
+        x = svfStage<Mode>(x, s1ic1[h], s1ic2[h], c[h], limits);
+        if constexpr (TwoStage) x = svfStage<Mode>(x, s2ic1[h], s2ic2[h], c[h], limits);
+      }
+      // Only the low 32 bits of each product's shifted value are kept, as the 32-bit casts do.
+      const __m512i level = _mm512_cvtepi32_epi64(
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(staged.amp[n] + h * kLanes)));
+      x = _mm512_srli_epi64(_mm512_mul_epi32(x, level), 15);
+      const __m512i left = _mm512_srli_epi64(_mm512_mul_epi32(gL[h], x), 15);
+      const __m512i right = _mm512_slli_epi64(_mm512_mul_epi32(gR[h], x), 32 - 15);
+      out = _mm512_add_epi32(out, _mm512_mask_blend_epi32(0xAAAA, left, right));
     }
-    // Only the low 32 bits of each product's shifted value are kept, as the 32-bit casts do.
-    const __m512i level = _mm512_cvtepi32_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(staged.amp[n])));
-    x = _mm512_srli_epi64(_mm512_mul_epi32(x, level), 15);
-    const __m512i left = _mm512_srli_epi64(_mm512_mul_epi32(gL, x), 15);
-    const __m512i right = _mm512_slli_epi64(_mm512_mul_epi32(gR, x), 32 - 15);
-    acc[n] = _mm512_add_epi32(acc[n], _mm512_mask_blend_epi32(0xAAAA, left, right));
+    acc[n] = out;
   }
 
-  _mm512_store_si512(staged.ic[0], s1ic1);
-  _mm512_store_si512(staged.ic[1], s1ic2);
-  _mm512_store_si512(staged.ic[2], s2ic1);
-  _mm512_store_si512(staged.ic[3], s2ic2);
+  for (int h = 0; h < Chains; ++h) {
+    const int o = h * kLanes;
+    _mm512_store_si512(staged.ic[0] + o, s1ic1[h]);
+    _mm512_store_si512(staged.ic[1] + o, s1ic2[h]);
+    _mm512_store_si512(staged.ic[2] + o, s2ic1[h]);
+    _mm512_store_si512(staged.ic[3] + o, s2ic2[h]);
+  }
   staged.store(lanes);
 }
 
@@ -122,7 +142,9 @@ __attribute__((target("avx2,avx512f"))) void renderLanesAvx512(const SampleLane*
   if (pairs > 0) {
     __m512i acc[kLaneFrames];
     for (int n = 0; n < frames; ++n) acc[n] = _mm512_setzero_si512();
-    for (int p = 0; p < pairs; ++p) renderEightAvx512<Mode, TwoStage>(lanes + p * kLanes, frames, acc);
+    int p = 0;
+    for (; p + 2 <= pairs; p += 2) renderLanesOnce<Mode, TwoStage, 2>(lanes + p * kLanes, frames, acc);
+    if (p < pairs) renderLanesOnce<Mode, TwoStage, 1>(lanes + p * kLanes, frames, acc);
     // The lanes' sums, wrapping like the scalar adds: l r pairs folded down to one l and one r.
     for (int n = 0; n < frames; ++n) {
       const __m256i half =
