@@ -16,13 +16,23 @@ namespace {
 
 constexpr double kCutoffReference = 8.1758;  // Hz at cutoff index 0
 
+// velocity / 127.0 for every MIDI velocity, made by the same division: a table read keeps the
+// division off each tick's cutoff chain.
+const std::array<double, 128> kVelocityFraction = [] {
+  std::array<double, 128> fractions{};
+  for (int v = 0; v < 128; ++v) fractions[static_cast<size_t>(v)] = v / 127.0;
+  return fractions;
+}();
+
 // The cutoff index of one layer filter: the cutoff in semitones above 8.1758 Hz from the
 // block's base, the second envelope, key, velocity and the voice's filter modulation.
 int layerCutoffIndex(double baseSemitones, const float* plain, int envRow, int keyRow, int velRow, q30 envLevel,
                      int note, int velocity, double filterMod) {
+  const double fraction =
+      static_cast<unsigned>(velocity) < 128 ? kVelocityFraction[static_cast<size_t>(velocity)] : velocity / 127.0;
   const double semitones = envLevel * (1.0 / kQ30One) * plain[envRow] + baseSemitones +
                            (note - 60) * static_cast<double>(plain[keyRow]) +
-                           (velocity / 127.0 - 0.5) * plain[velRow] * 2.0 + filterMod;
+                           (fraction - 0.5) * plain[velRow] * 2.0 + filterMod;
   return cutoffIndex(semitones);
 }
 
