@@ -297,13 +297,13 @@ class QzEngine {
   int voiceEnd_ = 0;
   // The modulation steps of the LFO rates and internal rate they were made for (NaN: none yet).
   ModulationSteps steps_;
+  float stepsLfo1Rate_ = std::numeric_limits<float>::quiet_NaN();
+  float stepsLfo2Rate_ = std::numeric_limits<float>::quiet_NaN();
+  double stepsRate_ = 0.0;
   // The normalized values plain was converted from: after the first block, a block converts
   // only the rows whose value changed.
   std::array<float, kParamCount> plainFrom_{};
   bool plainFromValid_ = false;
-  float stepsLfo1Rate_ = std::numeric_limits<float>::quiet_NaN();
-  float stepsLfo2Rate_ = std::numeric_limits<float>::quiet_NaN();
-  double stepsRate_ = 0.0;
 };
 
 }  // namespace velkor

@@ -2,9 +2,9 @@
 // multiply-add per lane), then eight lanes' filters, amplitude and gains in the eight 64-bit
 // lanes of one register, where the 64-bit arithmetic shift and the 64-bit minimum and maximum
 // are single instructions. It renders four groups of four at a time as two independent chains
-// of eight, then two groups as one chain; an odd group left over goes to the AVX2 renderer. The buses receive wrapping 32-bit sums, so the order in which lanes add
-// up changes nothing. Only these functions carry the AVX-512 target; the caller checks the
-// processor first.
+// of eight, then two groups as one chain; an odd group left over goes to the AVX2 renderer.
+// The buses receive wrapping 32-bit sums, so the order in which lanes add up changes nothing.
+// Only these functions carry the AVX-512 target; the caller checks the processor first.
 #include "engine/sample_lanes.h"
 
 #if defined(__x86_64__)
@@ -74,7 +74,7 @@ VELKOR_AVX512 __m128i kernelSums(const __m256i* products) {
 // With two chains (sixteen lanes) the two sets of filter recurrences are independent, so each
 // hides the other's latency.
 template <int Mode, bool TwoStage, int Chains>
-VELKOR_AVX512 void renderLanesOnce(const SampleLane* const* lanes, int frames, __m512i* acc) {
+VELKOR_AVX512 void renderChains(const SampleLane* const* lanes, int frames, __m512i* acc) {
   constexpr int kStaged = kLanes * Chains;
   LaneStaging<kStaged> staged;
   staged.load(lanes, frames);
@@ -143,8 +143,8 @@ __attribute__((target("avx2,avx512f"))) void renderLanesAvx512(const SampleLane*
     __m512i acc[kLaneFrames];
     for (int n = 0; n < frames; ++n) acc[n] = _mm512_setzero_si512();
     int p = 0;
-    for (; p + 2 <= pairs; p += 2) renderLanesOnce<Mode, TwoStage, 2>(lanes + p * kLanes, frames, acc);
-    if (p < pairs) renderLanesOnce<Mode, TwoStage, 1>(lanes + p * kLanes, frames, acc);
+    for (; p + 2 <= pairs; p += 2) renderChains<Mode, TwoStage, 2>(lanes + p * kLanes, frames, acc);
+    if (p < pairs) renderChains<Mode, TwoStage, 1>(lanes + p * kLanes, frames, acc);
     // The lanes' sums, wrapping like the scalar adds: l r pairs folded down to one l and one r.
     for (int n = 0; n < frames; ++n) {
       const __m256i half =

@@ -285,22 +285,22 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   if (sampleHeaders_.empty()) return reject("container has no sample headers", failedRule);
   if (keymaps_.empty()) return reject("container has no keymaps", failedRule);
 
-  // One block holds every bank at every level, each view starting on a 64-byte boundary.
+  // One block holds every bank at every level, each view starting on a 64-byte boundary: the
+  // offsets are laid out first, then the block is made and the views placed in it.
   constexpr size_t kAlign = 32;  // samples
-  const auto alignUp = [](size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); };
+  std::array<std::array<size_t, kRomMaxBanks>, kRomLevels> offsets{};
   size_t total = 0;
-  for (int b = 0; b < bankCount_; ++b)
-    for (size_t level = 0, n = codes[static_cast<size_t>(b)].sampleCount; level < kRomLevels; ++level, n /= 2)
-      total += alignUp(n);
-  sampleStorage_ = SampleBlock(total);
-  banks_ = {};
-  size_t offset = 0;
-  for (int b = 0; b < bankCount_; ++b) {
-    for (size_t level = 0, n = codes[static_cast<size_t>(b)].sampleCount; level < kRomLevels; ++level, n /= 2) {
-      banks_[level][static_cast<size_t>(b)] = sampleStorage_.samples().subspan(offset, n);
-      offset += alignUp(n);
+  for (size_t b = 0; b < static_cast<size_t>(bankCount_); ++b) {
+    for (size_t level = 0, n = codes[b].sampleCount; level < kRomLevels; ++level, n /= 2) {
+      offsets[level][b] = total;
+      total += (n + kAlign - 1) & ~(kAlign - 1);
     }
   }
+  sampleStorage_ = SampleBlock(total);
+  banks_ = {};
+  for (size_t b = 0; b < static_cast<size_t>(bankCount_); ++b)
+    for (size_t level = 0, n = codes[b].sampleCount; level < kRomLevels; ++level, n /= 2)
+      banks_[level][b] = sampleStorage_.samples().subspan(offsets[level][b], n);
 
   // Each bank decoded and decimated twice, banks on as many cores as there are, the longest
   // first so that no core is left with a long bank at the end.
