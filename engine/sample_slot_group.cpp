@@ -83,18 +83,21 @@ void SampleSlotGroup::render(int32_t* busL, int32_t* busR, VoiceRenderPath path)
   }
   int count[kLaneFilterKinds] = {};
   for (int i = 0; i < laneCount_; ++i) ++count[kinds_[i]];
+  // Each kind's run is padded with silent lanes to whole groups; the AVX-512 renderers take
+  // groups in pairs, and a silent half of a pair costs less than a group on the AVX2 form.
+  const int unit = path == VoiceRenderPath::kGroupedAvx512 ? 2 * kLanesPerGroup : kLanesPerGroup;
+  auto padded = [unit](int lanes) { return (lanes + unit - 1) / unit * unit; };
   int first[kLaneFilterKinds];
   int fill[kLaneFilterKinds];
   int at = 0;
   for (int kind = 0; kind < kLaneFilterKinds; ++kind) {
     first[kind] = fill[kind] = at;
-    // Each kind's run is padded with silent lanes to whole groups.
-    at += (count[kind] + kLanesPerGroup - 1) / kLanesPerGroup * kLanesPerGroup;
+    at += padded(count[kind]);
   }
   for (int i = 0; i < laneCount_; ++i) ordered_[fill[kinds_[i]]++] = &lanes_[i];
   for (int kind = 0; kind < kLaneFilterKinds; ++kind) {
     if (count[kind] == 0) continue;
-    const int end = first[kind] + (count[kind] + kLanesPerGroup - 1) / kLanesPerGroup * kLanesPerGroup;
+    const int end = first[kind] + padded(count[kind]);
     for (int i = fill[kind]; i < end; ++i) ordered_[i] = &silentLane_;
     const LaneGroupRenderer renderer = laneGroupRenderer(kind, path);
     renderer(&ordered_[first[kind]], (end - first[kind]) / kLanesPerGroup, frames_, busL, busR);

@@ -44,7 +44,7 @@ class SampleSlotGroup {
   std::array<SampleLane, kMaxLanes> lanes_{};
   std::array<uint8_t, kMaxLanes> kinds_{};
   // Room for every lane plus the silent lanes that pad each filter kind to whole groups.
-  std::array<const SampleLane*, kMaxLanes + kLaneFilterKinds * kLanesPerGroup> ordered_{};
+  std::array<const SampleLane*, kMaxLanes + kLaneFilterKinds * 2 * kLanesPerGroup> ordered_{};
 
   // A lane that adds nothing: it reads zeros and has no gain, amplitude or filter.
   alignas(32) std::array<int16_t, 32> zeros_{};
