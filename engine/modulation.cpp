@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/slot_context.h"
 #include "params/param_rows.h"
@@ -42,27 +43,41 @@ TickModulation tickModulation(const float* plain, const PlayState& play, const M
   return tick;
 }
 
-VoiceModulation advanceVoiceModulation(Voice& voice, const TickModulation& tick, uint32_t& rng) {
-  const double dt = tick.steps.dt;
+bool sameSums(const TickModulation& a, const TickModulation& b) {
+  const auto same = [](auto x, auto y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  return a.lfo1Shape == b.lfo1Shape && a.lfo2Shape == b.lfo2Shape && same(a.lfo1Delay, b.lfo1Delay) &&
+         same(a.glideDecay, b.glideDecay) && same(a.bendCents, b.bendCents) &&
+         same(a.lfo1PitchDepth, b.lfo1PitchDepth) && same(a.lfo1Filter, b.lfo1Filter) &&
+         same(a.lfo2Filter, b.lfo2Filter) && same(a.wheelFilter, b.wheelFilter) &&
+         same(a.pressureFilter, b.pressureFilter) && same(a.levelMod, b.levelMod) &&
+         same(a.lfo1AmpHalf, b.lfo1AmpHalf) && same(a.lfo2AmpHalf, b.lfo2AmpHalf) &&
+         same(a.pressureAmp, b.pressureAmp) && same(a.lfo2Pan, b.lfo2Pan) && same(a.ccPan, b.ccPan);
+}
 
-  // LFO1: fades in over the LFO1 Delay from the voice start.
+void advanceLfoPhases(Voice& voice, const ModulationSteps& steps, uint32_t& rng) {
   const uint32_t lfo1Before = voice.lfo1Phase;
-  voice.lfo1Phase += tick.steps.lfo1;
+  voice.lfo1Phase += steps.lfo1;
   if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
-  voice.lfo1Elapsed += static_cast<float>(dt);
-  // Once the delay has passed the fade is 1 and the division can be left out.
+  voice.lfo1Elapsed += static_cast<float>(steps.dt);
+  const uint32_t lfo2Before = voice.lfo2Phase;
+  voice.lfo2Phase += steps.lfo2;
+  if (voice.lfo2Phase < lfo2Before) {
+    voice.lfo2Prev = voice.lfo2Held;
+    voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
+  }
+}
+
+VoiceModulation advanceVoiceModulation(Voice& voice, const TickModulation& tick, uint32_t& rng) {
+  advanceLfoPhases(voice, tick.steps, rng);
+
+  // LFO1 fades in over the LFO1 Delay from the voice start. Once the delay has passed the
+  // fade is 1 and the division can be left out.
   const double delay = tick.lfo1Delay;
   const double fade = voice.lfo1Elapsed >= delay ? 1.0 : std::min(1.0, voice.lfo1Elapsed / delay);
   const double lfo1 =
       (tick.lfo1Shape >= kLfoSampleHold ? voice.lfo1Held : lfoWave(tick.lfo1Shape, voice.lfo1Phase)) * fade;
 
   // LFO2: free-running from its random start; Random draws lines between held values.
-  const uint32_t lfo2Before = voice.lfo2Phase;
-  voice.lfo2Phase += tick.steps.lfo2;
-  if (voice.lfo2Phase < lfo2Before) {
-    voice.lfo2Prev = voice.lfo2Held;
-    voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
-  }
   double lfo2;
   if (tick.lfo2Shape == kLfoSampleHold) {
     lfo2 = voice.lfo2Held;

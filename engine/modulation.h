@@ -59,10 +59,23 @@ struct TickModulation {
   double pressureAmp = 1.0;    // the pressure's amplitude factor
   float lfo2Pan = 0.0f;
   float ccPan = 0.0f;
+  // Set by the engine: the count of changes to the shared inputs of the sums (this struct less
+  // the steps, the program's values, the vector gains and the rate), and whether every LFO
+  // depth is zero, so that the sums do not depend on the LFOs' values.
+  uint64_t generation = 0;
+  bool lfoFree = false;
 };
+
+// True when every field the modulation sums read holds the same bits in a and b (the
+// generation and the LFO-free flag are not compared).
+bool sameSums(const TickModulation& a, const TickModulation& b);
 
 // The shared part of a tick from the program's real values, the play state and the steps.
 TickModulation tickModulation(const float* plain, const PlayState& play, const ModulationSteps& steps);
+
+// Advances the voice's LFO phases and LFO1 fade-in clock by one nominal tick of 16 samples;
+// an LFO that wraps takes a new random value from rng (LFO1 first).
+void advanceLfoPhases(Voice& voice, const ModulationSteps& steps, uint32_t& rng);
 
 // Advances the voice's LFOs, LFO1 fade and glide by one nominal tick of 16 samples (new random
 // values come from rng when an LFO wraps) and returns the modulation sums.

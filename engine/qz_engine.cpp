@@ -403,6 +403,7 @@ void QzEngine::updateControls() {
       continue;
     plainFrom_[static_cast<size_t>(r)] = normalized;
     plain[static_cast<size_t>(r)] = registry.fromNormalized(r, normalized);
+    controlsChanged_ = true;
   }
   plainFromValid_ = true;
   updateEnvelopeCoefficients();
@@ -467,7 +468,10 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     rendered = 0;
     const int voiceCount = std::min({polyphony, kVoiceCount, voiceEnd_});
     if (path == VoiceRenderPath::kReference) {
-      const TickModulation tick = prepareTick();
+      TickModulation tick = prepareTick();
+      // The reference always takes the full update, so comparing it with the grouped paths
+      // also checks the steady shortcut.
+      tick.lfoFree = false;
       for (int v = 0; v < voiceCount; ++v) {
         if (!voices[v].active) continue;
         ++rendered;

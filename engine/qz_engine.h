@@ -183,6 +183,9 @@ class QzEngine {
   void updateVoice(int v, const TickModulation& tick, bool allLayers = false);
   // The shared part of a tick's modulation (and the vector gains) from plain and the play state.
   TickModulation prepareTick();
+  // updateVoice's shortcut for a voice of sample slots whose sums cannot have changed: the
+  // LFO phases and the cutoffs. False (nothing changed) when a synthesis slot is active.
+  bool updateSteadyVoice(Voice& voice, const TickModulation& tick);
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);
@@ -300,6 +303,12 @@ class QzEngine {
   float stepsLfo1Rate_ = std::numeric_limits<float>::quiet_NaN();
   float stepsLfo2Rate_ = std::numeric_limits<float>::quiet_NaN();
   double stepsRate_ = 0.0;
+  // The shared modulation of the last tick and its generation, which grows whenever the
+  // tick's sums could differ from the last (controlsChanged_: plain, the vector gains or the
+  // rate changed since).
+  TickModulation lastTick_;
+  uint64_t modulationGeneration_ = 0;
+  bool controlsChanged_ = true;
   // The normalized values plain was converted from: after the first block, a block converts
   // only the rows whose value changed.
   std::array<float, kParamCount> plainFrom_{};

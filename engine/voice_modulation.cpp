@@ -86,21 +86,70 @@ TickModulation QzEngine::prepareTick() {
     stepsLfo1Rate_ = P[kRowLfo1Rate];
     stepsLfo2Rate_ = P[kRowLfo2Rate];
     stepsRate_ = internalRate;
+    controlsChanged_ = true;  // the cutoff table follows the rate
   }
   if (P[kRowVecOn] >= 0.5f && (!play.vectorGainsValid || play.vectorGainsPhase != play.vectorPhase)) {
     vectorGains(play.vectorPhase, P[kRowVecX], P[kRowVecY], P[kRowVecLd], play.vectorGains);
     play.vectorGainsPhase = play.vectorPhase;
     play.vectorGainsValid = true;
+    controlsChanged_ = true;
   }
-  return tickModulation(P, play, steps_);
+  TickModulation tick = tickModulation(P, play, steps_);
+  if (controlsChanged_ || !sameSums(tick, lastTick_)) {
+    ++modulationGeneration_;
+    lastTick_ = tick;
+    controlsChanged_ = false;
+  }
+  tick.generation = modulationGeneration_;
+  tick.lfoFree = tick.lfo1PitchDepth == 0.0f && tick.lfo1Filter == 0.0f && tick.lfo2Filter == 0.0f &&
+                 tick.lfo1AmpHalf == 0.0 && tick.lfo2AmpHalf == 0.0 && tick.lfo2Pan == 0.0f;
+  return tick;
 }
 
 void QzEngine::updateVoice(int v, bool allLayers) { updateVoice(v, prepareTick(), allLayers); }
 
+bool QzEngine::updateSteadyVoice(Voice& voice, const TickModulation& tick) {
+  // Only sample slots: the synthesis slots read the LFOs themselves.
+  for (unsigned rest = voice.activeLayers; rest != 0; rest &= rest - 1) {
+    if (voice.synthSlots[__builtin_ctz(rest)].active) return false;
+  }
+  advanceLfoPhases(voice, tick.steps, rng);
+  const float* P = plain.data();
+  const unsigned layers = voice.activeLayers;
+  voice.activeLayers = 0;
+  for (unsigned rest = layers; rest != 0; rest &= rest - 1) {
+    const int layer = __builtin_ctz(rest);
+    SampleSlot& sampleSlot = voice.sampleSlots[layer];
+    if (!sampleSlot.active) continue;
+    voice.activeLayers = static_cast<uint8_t>(voice.activeLayers | 1u << layer);
+    // The filter type and resonance are as the last full update left them; only the second
+    // envelope moves the cutoff.
+    if (sampleSlot.filterType > kFilterTypeOff) {
+      const int index = layerCutoffIndex(play.sampleCutoffSemitones[layer], P, layerRow(layer, kLayerFenv),
+                                         layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
+                                         sampleSlot.filterEnv.level, voice.note, voice.velocity,
+                                         voice.steadyFilterMod);
+      if (index != sampleSlot.filterIndex) {
+        sampleSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(index)], sampleSlot.filterRes,
+                                                   sampleSlot.filterType);
+        sampleSlot.filterIndex = index;
+      }
+    }
+  }
+  return true;
+}
+
 void QzEngine::updateVoice(int v, const TickModulation& tick, bool allLayers) {
   Voice& voice = voices[v];
+  // With the shared inputs as at the voice's last full update, no glide and no LFO depth, the
+  // sums come out the same bits, so the slots' steps and gains stay as they are.
+  if (!allLayers && tick.lfoFree && voice.modGeneration == tick.generation && voice.glideCents == 0.0f &&
+      updateSteadyVoice(voice, tick))
+    return;
   const float* P = plain.data();
   VoiceModulation vm = advanceVoiceModulation(voice, tick, rng);
+  voice.modGeneration = tick.generation;
+  voice.steadyFilterMod = vm.filterSemitones;
   LayerModulation& mod = vm;
   const double filterMod = vm.filterSemitones;
   const bool vectorOn = P[kRowVecOn] >= 0.5f;

@@ -90,6 +90,8 @@ class RenderPaths : public testing::Test {
   static void TearDownTestSuite() { setVoiceRenderPath(VoiceRenderPath::kReference); }
 
   using Setup = std::function<void(ProgramRecord&)>;
+  // Called before each block: may change parameters and add MIDI events to the block.
+  using BlockHook = std::function<void(QzEngine&, int block, std::vector<MidiEvent>&)>;
 
   struct Rendered {
     std::vector<float> audio;      // both channels of every block
@@ -97,7 +99,8 @@ class RenderPaths : public testing::Test {
   };
 
   // Renders the test's notes through one path.
-  static Rendered render(VoiceRenderPath path, const Setup& setup, double rate, int oversample) {
+  static Rendered render(VoiceRenderPath path, const Setup& setup, double rate, int oversample,
+                         const BlockHook& hook) {
     EXPECT_TRUE(setVoiceRenderPath(path));
     engineOptions().oversample = oversample;
     engineOptions().polyphony = 24;
@@ -130,6 +133,7 @@ class RenderPaths : public testing::Test {
       if (block == 20) note(3, 0xB0, 64, 127);     // sustain pedal down
       if (block == 40) note(200, 0xB0, 64, 0);     // and up
       if (block == 30) note(100, 0xB0, 1, 90);     // mod wheel
+      if (hook) hook(engine, block, events);
       std::sort(events.begin(), events.end(),
                 [](const MidiEvent& a, const MidiEvent& b) { return a.sampleOffset < b.sampleOffset; });
       engine.processBlock(left.data(), right.data(), kBlock, events.data(), static_cast<int>(events.size()), 120.0);
@@ -157,16 +161,16 @@ class RenderPaths : public testing::Test {
   }
 
   // Compares every grouped path the processor has with the reference, at 1x and 2x.
-  static void expectSameOnEveryPath(const Setup& setup) {
+  static void expectSameOnEveryPath(const Setup& setup, const BlockHook& hook = {}) {
     for (const auto& [rate, oversample] : {std::pair{44100.0, 1}, std::pair{48000.0, 2}}) {
-      const Rendered reference = render(VoiceRenderPath::kReference, setup, rate, oversample);
+      const Rendered reference = render(VoiceRenderPath::kReference, setup, rate, oversample, hook);
       double peak = 0.0;
       for (float v : reference.audio) peak = std::max(peak, std::fabs(double{v}));
       EXPECT_GT(peak, 1e-3) << "the program must sound";
       for (VoiceRenderPath path :
            {VoiceRenderPath::kGrouped, VoiceRenderPath::kGroupedAvx2, VoiceRenderPath::kGroupedAvx512}) {
         if (!voiceRenderPathAvailable(path)) continue;
-        const Rendered grouped = render(path, setup, rate, oversample);
+        const Rendered grouped = render(path, setup, rate, oversample, hook);
         ASSERT_EQ(grouped.audio.size(), reference.audio.size());
         size_t first = 0;
         while (first < reference.audio.size() &&
@@ -261,6 +265,54 @@ TEST_F(RenderPaths, FullScaleAtFullResonanceSaturatesAlike) {
       setReal(p, kRowDouble, 1.0f);
     });
   }
+}
+
+// Without LFO depths a voice's modulation sums stay as they were until a shared input
+// changes, and the grouped paths then leave its steps and gains alone; the reference path
+// recomputes them every tick. Each input the sums read changes here while notes sound:
+// layer and program parameters, bend, volume, pan, expression, pressure and glide.
+TEST_F(RenderPaths, SteadyVoicesFollowEveryChangeOfTheirInputs) {
+  expectSameOnEveryPath(
+      [](ProgramRecord& p) {
+        for (int layer = 0; layer < 2; ++layer) {
+          setReal(p, layerRow(layer, kLayerOn), 1.0f);
+          setReal(p, layerRow(layer, kLayerKm), static_cast<float>(layer));
+          setReal(p, layerRow(layer, kLayerFt), layer == 0 ? 1.0f : 4.0f);
+          setReal(p, layerRow(layer, kLayerCut), 1200.0f);
+          setReal(p, layerRow(layer, kLayerFenv), 18.0f);
+          setReal(p, layerRow(layer, kLayerFd), 0.4f);
+        }
+        setReal(p, kRowLfo1Mw, 0.0f);
+        setReal(p, kRowMwFlt, 12.0f);
+        setReal(p, kRowAtFlt, -10.0f);
+        setReal(p, kRowAtAmp, 0.5f);
+        setReal(p, kRowGlide, 0.005f);  // short: the voices are steady between notes
+      },
+      [](QzEngine& engine, int block, std::vector<MidiEvent>& events) {
+        const auto set = [&](int row, float value) {
+          engine.setParamNormalized(row, ParamRegistry::instance().toNormalized(row, value));
+        };
+        const auto midi = [&](int offset, uint8_t status, int d1, int d2) {
+          events.push_back({offset, status, static_cast<uint8_t>(d1), static_cast<uint8_t>(d2)});
+        };
+        switch (block) {
+          case 2: set(layerRow(0, kLayerLev), 0.5f); break;
+          case 4: set(layerRow(1, kLayerPan), -0.7f); break;
+          case 5: set(layerRow(0, kLayerFine), 30.0f); break;
+          case 7: set(layerRow(1, kLayerCut), 300.0f); break;
+          case 8: set(layerRow(0, kLayerRes), 0.8f); break;
+          case 9: set(kRowDouble, 0.5f); break;
+          case 13: midi(40, 0xB0, 7, 60); break;   // volume
+          case 14: midi(90, 0xB0, 10, 20); break;  // pan
+          case 16: midi(5, 0xB0, 11, 100); break;  // expression
+          case 17: midi(130, 0xD0, 80, 0); break;  // pressure
+          case 19: set(layerRow(0, kLayerFt), 5.0f); break;
+          case 23: set(kRowDouble, 0.0f); break;
+          case 26: midi(0, 0xE0, 0x00, 0x20); break;  // bend down
+          case 33: set(kRowVol, 0.6f); break;
+          default: break;
+        }
+      });
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ class EngineFixture : public testing::Test {
     SampleSlot& slot = engine->voices[v].sampleSlots[0];
     slot.active = true;
     engine->voices[v].activeLayers |= 1;  // as startVoice's update would find it
+    engine->voices[v].modGeneration = 0;  // and that update is a full one
     slot.ampEnv = {level, stage};
     slot.filterEnv = {level, stage};
   }
