@@ -72,12 +72,6 @@ constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
 
 }  // namespace
 
-int laneFilterKind(const SvfCoefficients& filter) {
-  if (!filter.enabled) return 0;
-  const int mode = filter.mode >= kFilterLowPass && filter.mode <= kFilterHighPass ? filter.mode : kFilterNotch;
-  return 1 + 2 * mode + (filter.twoStage ? 1 : 0);
-}
-
 // Envelopes of up to four slots for frames samples, the slots' steps interleaved so that their
 // recurrences overlap; amp receives each slot's (level >> 15), the factor its taps take.
 void runEnvelopes(SampleSlot* const* slots, const EnvelopeCoefficients* const* ampC,

@@ -29,7 +29,11 @@ struct SampleLane {
 // The filter shapes the lanes are grouped by: 0 no filter, else 1 + 2·mode + twoStage, as the
 // per-slot path chooses its filter code.
 constexpr int kLaneFilterKinds = 9;
-int laneFilterKind(const SvfCoefficients& filter);
+inline int laneFilterKind(const SvfCoefficients& filter) {
+  if (!filter.enabled) return 0;
+  const int mode = filter.mode >= kFilterLowPass && filter.mode <= kFilterHighPass ? filter.mode : kFilterNotch;
+  return 1 + 2 * mode + (filter.twoStage ? 1 : 0);
+}
 
 // Renders groups × 4 lanes of one filter kind for frames (≤ kLaneFrames) samples through the
 // 16-tap kernel (every read inside the sample, away from its ends), the filter, the amplitude

@@ -56,6 +56,7 @@ struct SampleSlot {
   int32_t filterIndex = -1;
   int32_t filterType = -1;
   float filterRes = kNoTick;
+  q30 filterIndexLevel = 0;  // the filter envelope level filterIndex was made from
 };
 
 // Starts the slot for a layer whose Source is ROM or WAV; leaves it inactive when there is

@@ -123,12 +123,14 @@ bool QzEngine::updateSteadyVoice(Voice& voice, const TickModulation& tick) {
     if (!sampleSlot.active) continue;
     voice.activeLayers = static_cast<uint8_t>(voice.activeLayers | 1u << layer);
     // The filter type and resonance are as the last full update left them; only the second
-    // envelope moves the cutoff.
-    if (sampleSlot.filterType > kFilterTypeOff) {
+    // envelope moves the cutoff, and only when its amount is not zero and its level moved.
+    const q30 envLevel = sampleSlot.filterEnv.level;
+    if (sampleSlot.filterType > kFilterTypeOff && P[layerRow(layer, kLayerFenv)] != 0.0f &&
+        envLevel != sampleSlot.filterIndexLevel) {
+      sampleSlot.filterIndexLevel = envLevel;
       const int index = layerCutoffIndex(play.sampleCutoffSemitones[layer], P, layerRow(layer, kLayerFenv),
                                          layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
-                                         sampleSlot.filterEnv.level, voice.note, voice.velocity,
-                                         voice.steadyFilterMod);
+                                         envLevel, voice.note, voice.velocity, voice.steadyFilterMod);
       if (index != sampleSlot.filterIndex) {
         sampleSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(index)], sampleSlot.filterRes,
                                                    sampleSlot.filterType);
@@ -172,6 +174,7 @@ void QzEngine::updateVoice(int v, const TickModulation& tick, bool allLayers) {
         const int index = layerCutoffIndex(play.sampleCutoffSemitones[layer], P, layerRow(layer, kLayerFenv),
                                            layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
                                            sampleSlot.filterEnv.level, voice.note, voice.velocity, filterMod);
+        sampleSlot.filterIndexLevel = sampleSlot.filterEnv.level;
         const float res = P[layerRow(layer, kLayerRes)];
         // The coefficients depend on nothing else: an unchanged index keeps them.
         if (index != sampleSlot.filterIndex || type != sampleSlot.filterType || !(res == sampleSlot.filterRes)) {
