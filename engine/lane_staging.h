@@ -21,7 +21,8 @@ struct LaneStaging {
   alignas(64) int64_t gainL[N], gainR[N];
   alignas(64) int32_t amp[kLaneFrames][N];  // per frame, the N lanes' amplitude levels
 
-  void load(const SampleLane* const* lanes, int frames) {
+  // copyAmp false leaves amp to the caller (the AVX-512 renderer transposes it in registers).
+  void load(const SampleLane* const* lanes, int frames, bool copyAmp = true) {
     for (int j = 0; j < N; ++j) {
       const SampleLane& lane = *lanes[j];
       data[j] = lane.tap->data;
@@ -37,7 +38,9 @@ struct LaneStaging {
       ic[3][j] = lane.state[1].ic2;
       gainL[j] = lane.gainL;
       gainR[j] = lane.gainR;
-      for (int n = 0; n < frames; ++n) amp[n][j] = lane.amp[n];
+      if (copyAmp) {
+        for (int n = 0; n < frames; ++n) amp[n][j] = lane.amp[n];
+      }
     }
   }
 
@@ -73,11 +76,12 @@ struct EnvelopeStaging {
   }
 
   // The envelopes (level and stage as the stepper left them) go back to the slots, and each
-  // slot's amplitude levels to amp.
+  // slot's amplitude levels to amp (unless amp is null: the AVX-512 stepper writes its own).
   void store(SampleSlot* const* slots, int count, int frames, std::array<int32_t, kLaneFrames>* amp) const {
     for (int j = 0; j < count; ++j) {
       slots[j]->ampEnv = {level[2 * j], stage[2 * j]};
       slots[j]->filterEnv = {level[2 * j + 1], stage[2 * j + 1]};
+      if (amp == nullptr) continue;
       for (int n = 0; n < frames; ++n) amp[j][static_cast<size_t>(n)] = amplitude[n][2 * j];
     }
   }

@@ -70,14 +70,47 @@ VELKOR_AVX512 __m128i kernelSums(const __m256i* products) {
   return _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
 }
 
+// The amplitude levels of eight lanes (each lane's sixteen frames in a row) as per-frame rows
+// of eight at column of amp: two rounds of unpacking within 128-bit blocks give, for lanes 0–3
+// and 4–7 apart, one frame of four lanes per block; pairing the blocks of the two halves
+// gives whole rows. Frames past the tick's end carry whatever the lanes hold there.
+template <int N>
+VELKOR_AVX512 void transposeAmplitudes(const SampleLane* const* lanes, int32_t (*amp)[N], int column) {
+  __m512i quarter[8];  // quarter[4q + k]: frames k, k + 4, k + 8, k + 12 of lanes 4q … 4q + 3
+  for (int q = 0; q < 2; ++q) {
+    __m512i a[4];
+    for (int j = 0; j < 4; ++j) a[j] = _mm512_loadu_si512(lanes[4 * q + j]->amp);
+    const __m512i lo01 = _mm512_unpacklo_epi32(a[0], a[1]);
+    const __m512i hi01 = _mm512_unpackhi_epi32(a[0], a[1]);
+    const __m512i lo23 = _mm512_unpacklo_epi32(a[2], a[3]);
+    const __m512i hi23 = _mm512_unpackhi_epi32(a[2], a[3]);
+    quarter[4 * q + 0] = _mm512_unpacklo_epi64(lo01, lo23);
+    quarter[4 * q + 1] = _mm512_unpackhi_epi64(lo01, lo23);
+    quarter[4 * q + 2] = _mm512_unpacklo_epi64(hi01, hi23);
+    quarter[4 * q + 3] = _mm512_unpackhi_epi64(hi01, hi23);
+  }
+  const __m512i early = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);  // blocks 0, 1 of each half
+  const __m512i late = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);  // blocks 2, 3
+  for (int k = 0; k < 4; ++k) {
+    const __m512i rows01 = _mm512_permutex2var_epi64(quarter[k], early, quarter[4 + k]);  // frames k, k + 4
+    const __m512i rows23 = _mm512_permutex2var_epi64(quarter[k], late, quarter[4 + k]);   // frames k + 8, k + 12
+    _mm256_store_si256(reinterpret_cast<__m256i*>(amp[k] + column), _mm512_castsi512_si256(rows01));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(amp[k + 4] + column), _mm512_extracti64x4_epi64(rows01, 1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(amp[k + 8] + column), _mm512_castsi512_si256(rows23));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(amp[k + 12] + column), _mm512_extracti64x4_epi64(rows23, 1));
+  }
+}
+
 // Eight lanes per chain; adds their left and right outputs to acc as dwords l0 r0 l1 r1 … l7 r7.
 // With two chains (sixteen lanes) the two sets of filter recurrences are independent, so each
 // hides the other's latency.
 template <int Mode, bool TwoStage, int Chains>
 VELKOR_AVX512 void renderChains(const SampleLane* const* lanes, int frames, __m512i* acc) {
   constexpr int kStaged = kLanes * Chains;
+  static_assert(kLaneFrames == 16, "the amplitude transpose moves sixteen frames");
   LaneStaging<kStaged> staged;
-  staged.load(lanes, frames);
+  staged.load(lanes, frames, false);
+  for (int h = 0; h < Chains; ++h) transposeAmplitudes<kStaged>(lanes + h * kLanes, staged.amp, h * kLanes);
   const Limits limits{_mm512_set1_epi64(-kSvfStateLimit), _mm512_set1_epi64(kSvfStateLimit),
                       _mm512_set1_epi64(INT32_MIN), _mm512_set1_epi64(INT32_MAX)};
   Coefficients c[Chains];
@@ -247,6 +280,45 @@ constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
 
 LaneGroupRenderer laneGroupRendererAvx512(int kind) { return kRenderers[kind]; }
 
+// The amplitude levels >> 15 of sixteen slots for one frame, in slot order: the even dwords
+// of the two envelope registers.
+VELKOR_AVX512 __m512i amplitudeRow(const EnvelopeLanes (&e)[2]) {
+  const __m512i even = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  return _mm512_srai_epi32(_mm512_permutex2var_epi32(e[0].level, even, e[1].level), 15);
+}
+
+// Rows of sixteen frames' amplitudes (slots across) turned into each slot's sixteen frames:
+// unpacking within 128-bit blocks transposes four by four, then moving the blocks between
+// registers transposes the blocks.
+VELKOR_AVX512 void storeAmplitudeColumns(const int32_t (*rows)[16], int count, std::array<int32_t, kLaneFrames>* amp) {
+  __m512i quarter[4][4];  // quarter[q][k], block m: column 4m + k, rows 4q … 4q + 3
+  for (int q = 0; q < 4; ++q) {
+    const __m512i r0 = _mm512_load_si512(rows[4 * q]);
+    const __m512i r1 = _mm512_load_si512(rows[4 * q + 1]);
+    const __m512i r2 = _mm512_load_si512(rows[4 * q + 2]);
+    const __m512i r3 = _mm512_load_si512(rows[4 * q + 3]);
+    const __m512i lo01 = _mm512_unpacklo_epi32(r0, r1);
+    const __m512i hi01 = _mm512_unpackhi_epi32(r0, r1);
+    const __m512i lo23 = _mm512_unpacklo_epi32(r2, r3);
+    const __m512i hi23 = _mm512_unpackhi_epi32(r2, r3);
+    quarter[q][0] = _mm512_unpacklo_epi64(lo01, lo23);
+    quarter[q][1] = _mm512_unpackhi_epi64(lo01, lo23);
+    quarter[q][2] = _mm512_unpacklo_epi64(hi01, hi23);
+    quarter[q][3] = _mm512_unpackhi_epi64(hi01, hi23);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const __m512i x0 = _mm512_shuffle_i32x4(quarter[0][k], quarter[1][k], 0x44);  // blocks 0, 1
+    const __m512i x1 = _mm512_shuffle_i32x4(quarter[0][k], quarter[1][k], 0xEE);  // blocks 2, 3
+    const __m512i x2 = _mm512_shuffle_i32x4(quarter[2][k], quarter[3][k], 0x44);
+    const __m512i x3 = _mm512_shuffle_i32x4(quarter[2][k], quarter[3][k], 0xEE);
+    const __m512i columns[4] = {_mm512_shuffle_i32x4(x0, x2, 0x88), _mm512_shuffle_i32x4(x0, x2, 0xDD),
+                                _mm512_shuffle_i32x4(x1, x3, 0x88), _mm512_shuffle_i32x4(x1, x3, 0xDD)};
+    for (int m = 0; m < 4; ++m) {
+      if (4 * m + k < count) _mm512_storeu_si512(amp[4 * m + k].data(), columns[m]);
+    }
+  }
+}
+
 // Two registers of sixteen envelopes each (slot j's amplitude envelope in dword 2j, its filter
 // envelope in 2j + 1), stepped side by side so that their recurrences overlap.
 __attribute__((target("avx2,avx512f"))) void runEnvelopesAvx512(SampleSlot* const* slots,
@@ -278,32 +350,30 @@ __attribute__((target("avx2,avx512f"))) void runEnvelopesAvx512(SampleSlot* cons
     isDecay[r] = _mm512_cmpeq_epi32_mask(e[r].stage, _mm512_set1_epi32(kStageDecay));
     isRelease[r] = _mm512_cmpeq_epi32_mask(e[r].stage, _mm512_set1_epi32(kStageRelease));
   }
+  // Each frame's amplitudes as a row of sixteen slots; rows past the tick's end stay zero.
+  alignas(64) int32_t rows[kLaneFrames][16];
+  for (int n = frames; n < kLaneFrames; ++n) _mm512_store_si512(rows[n], _mm512_setzero_si512());
   __mmask16 ends = 0;
   for (int n = 0; n < frames; ++n) {
     ends |= stepWithinStages(e[0], isAttack[0], isDecay[0], isRelease[0]);
-    _mm512_store_si512(staged.amplitude[n], _mm512_srai_epi32(e[0].level, 15));
-    if (registers == 2) {
-      ends |= stepWithinStages(e[1], isAttack[1], isDecay[1], isRelease[1]);
-      _mm512_store_si512(staged.amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
-    }
+    if (registers == 2) ends |= stepWithinStages(e[1], isAttack[1], isDecay[1], isRelease[1]);
+    _mm512_store_si512(rows[n], amplitudeRow(e));
   }
   if (ends != 0) {
     e[0] = start[0];
     e[1] = start[1];
     for (int n = 0; n < frames; ++n) {
       stepEnvelopes(e[0]);
-      _mm512_store_si512(staged.amplitude[n], _mm512_srai_epi32(e[0].level, 15));
-      if (registers == 2) {
-        stepEnvelopes(e[1]);
-        _mm512_store_si512(staged.amplitude[n] + 16, _mm512_srai_epi32(e[1].level, 15));
-      }
+      if (registers == 2) stepEnvelopes(e[1]);
+      _mm512_store_si512(rows[n], amplitudeRow(e));
     }
   }
   for (int r = 0; r < registers; ++r) {
     _mm512_store_si512(staged.level + 16 * r, e[r].level);
     _mm512_store_si512(staged.stage + 16 * r, e[r].stage);
   }
-  staged.store(slots, count, frames, amp);
+  staged.store(slots, count, frames, nullptr);
+  storeAmplitudeColumns(rows, count, amp);
 }
 
 }  // namespace velkor
