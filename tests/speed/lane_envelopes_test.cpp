@@ -138,7 +138,7 @@ TEST(LaneEnvelopes, VectorSteppersMatchThePlainOneNearEveryStageEnd) {
   for (const Stepping& s : kSteppings) {
     if (!voiceRenderPathAvailable(s.path)) continue;
     for (unsigned seed = 1; seed <= 400; ++seed) {
-      const int count = 1 + static_cast<int>(seed % 16);
+      const int count = 1 + static_cast<int>(seed % 40);  // up to more than one call of each stepper
       const int frames = 1 + static_cast<int>(seed * 7 % kLaneFrames);
       Case plain = makeCase(seed, count);
       Case vector = plain;
