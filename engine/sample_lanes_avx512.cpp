@@ -127,15 +127,34 @@ VELKOR_AVX512 void renderChains(const SampleLane* const* lanes, int frames, __m5
     gR[h] = _mm512_load_si512(staged.gainR + o);
   }
 
+  // Every frame's read addresses first, eight lanes at a time: the kernel's sixteen samples
+  // start 7 before the position's whole part, its tap row is the fraction's top 9 bits.
+  alignas(64) uint64_t sampleAt[kLaneFrames][kStaged];
+  alignas(64) uint64_t tapsAt[kLaneFrames][kStaged];
+  static_assert(sizeof(interpTaps[0]) == 32 && kInterpPhases == 512, "tap rows of 16 samples, 9-bit phase");
+  const __m512i tapBase = _mm512_set1_epi64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(&interpTaps[0][0])));
+  const __m512i phaseMask = _mm512_set1_epi64(kInterpPhases - 1);
+  for (int o = 0; o < kStaged; o += 8) {
+    __m512i position = _mm512_load_si512(staged.position + o);
+    const __m512i step = _mm512_load_si512(staged.step + o);
+    // data − 7 samples, so that adding twice the whole part gives the kernel's first sample.
+    const __m512i base = _mm512_sub_epi64(_mm512_loadu_si512(staged.data + o), _mm512_set1_epi64(14));
+    for (int n = 0; n < frames; ++n) {
+      const __m512i whole = _mm512_srli_epi64(position, 32);
+      const __m512i phase = _mm512_and_si512(_mm512_srli_epi64(position, 23), phaseMask);
+      _mm512_store_si512(sampleAt[n] + o, _mm512_add_epi64(base, _mm512_add_epi64(whole, whole)));
+      _mm512_store_si512(tapsAt[n] + o, _mm512_add_epi64(tapBase, _mm512_slli_epi64(phase, 5)));
+      position = _mm512_add_epi64(position, step);
+    }
+    _mm512_store_si512(staged.position + o, position);
+  }
+
   for (int n = 0; n < frames; ++n) {
     __m256i products[kStaged];
     for (int j = 0; j < kStaged; ++j) {
-      const __m256i samples =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(staged.data[j] + ((staged.position[j] >> 32) - 7)));
-      const __m256i taps = _mm256_loadu_si256(
-          reinterpret_cast<const __m256i*>(interpTaps[(staged.position[j] >> 23) & (kInterpPhases - 1)]));
+      const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sampleAt[n][j]));
+      const __m256i taps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tapsAt[n][j]));
       products[j] = _mm256_madd_epi16(samples, taps);
-      staged.position[j] += staged.step[j];
     }
     __m512i out = acc[n];
     for (int h = 0; h < Chains; ++h) {
