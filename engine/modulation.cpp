@@ -54,19 +54,6 @@ bool sameSums(const TickModulation& a, const TickModulation& b) {
          same(a.pressureAmp, b.pressureAmp) && same(a.lfo2Pan, b.lfo2Pan) && same(a.ccPan, b.ccPan);
 }
 
-void advanceLfoPhases(Voice& voice, const ModulationSteps& steps, uint32_t& rng) {
-  const uint32_t lfo1Before = voice.lfo1Phase;
-  voice.lfo1Phase += steps.lfo1;
-  if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
-  voice.lfo1Elapsed += static_cast<float>(steps.dt);
-  const uint32_t lfo2Before = voice.lfo2Phase;
-  voice.lfo2Phase += steps.lfo2;
-  if (voice.lfo2Phase < lfo2Before) {
-    voice.lfo2Prev = voice.lfo2Held;
-    voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
-  }
-}
-
 VoiceModulation advanceVoiceModulation(Voice& voice, const TickModulation& tick, uint32_t& rng) {
   advanceLfoPhases(voice, tick.steps, rng);
 

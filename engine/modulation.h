@@ -74,8 +74,20 @@ bool sameSums(const TickModulation& a, const TickModulation& b);
 TickModulation tickModulation(const float* plain, const PlayState& play, const ModulationSteps& steps);
 
 // Advances the voice's LFO phases and LFO1 fade-in clock by one nominal tick of 16 samples;
-// an LFO that wraps takes a new random value from rng (LFO1 first).
-void advanceLfoPhases(Voice& voice, const ModulationSteps& steps, uint32_t& rng);
+// an LFO that wraps takes a new random value from rng (LFO1 first). Inline: every voice takes
+// it every tick.
+inline void advanceLfoPhases(Voice& voice, const ModulationSteps& steps, uint32_t& rng) {
+  const uint32_t lfo1Before = voice.lfo1Phase;
+  voice.lfo1Phase += steps.lfo1;
+  if (voice.lfo1Phase < lfo1Before) voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
+  voice.lfo1Elapsed += static_cast<float>(steps.dt);
+  const uint32_t lfo2Before = voice.lfo2Phase;
+  voice.lfo2Phase += steps.lfo2;
+  if (voice.lfo2Phase < lfo2Before) {
+    voice.lfo2Prev = voice.lfo2Held;
+    voice.lfo2Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
+  }
+}
 
 // Advances the voice's LFOs, LFO1 fade and glide by one nominal tick of 16 samples (new random
 // values come from rng when an LFO wraps) and returns the modulation sums.

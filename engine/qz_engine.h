@@ -186,6 +186,8 @@ class QzEngine {
   // updateVoice's shortcut for a voice of sample slots whose sums cannot have changed: the
   // LFO phases and the cutoffs. False (nothing changed) when a synthesis slot is active.
   bool updateSteadyVoice(Voice& voice, const TickModulation& tick);
+  // updateVoice's whole work: the voice's sums, then every active slot's tick.
+  void updateVoiceFully(Voice& voice, const TickModulation& tick, bool allLayers);
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);
   // clears its active flag when none of its slots is active any more.
   void renderVoice(int v, int32_t* busL, int32_t* busR, int count);

@@ -108,7 +108,18 @@ TickModulation QzEngine::prepareTick() {
 
 void QzEngine::updateVoice(int v, bool allLayers) { updateVoice(v, prepareTick(), allLayers); }
 
-bool QzEngine::updateSteadyVoice(Voice& voice, const TickModulation& tick) {
+namespace {
+
+// With the shared inputs as at the voice's last full update, no glide and no LFO depth, the
+// sums come out the same bits, so the slots' steps and gains can stay as they are.
+bool steadySums(const Voice& voice, const TickModulation& tick) {
+  return tick.lfoFree && voice.modGeneration == tick.generation && voice.glideCents == 0.0f;
+}
+
+}  // namespace
+
+// Inline: the grouped tick takes it for nearly every voice.
+inline bool QzEngine::updateSteadyVoice(Voice& voice, const TickModulation& tick) {
   // Only sample slots: the synthesis slots read the LFOs themselves.
   for (unsigned rest = voice.activeLayers; rest != 0; rest &= rest - 1) {
     if (voice.synthSlots[__builtin_ctz(rest)].active) return false;
@@ -143,11 +154,10 @@ bool QzEngine::updateSteadyVoice(Voice& voice, const TickModulation& tick) {
 
 void QzEngine::updateVoice(int v, const TickModulation& tick, bool allLayers) {
   Voice& voice = voices[v];
-  // With the shared inputs as at the voice's last full update, no glide and no LFO depth, the
-  // sums come out the same bits, so the slots' steps and gains stay as they are.
-  if (!allLayers && tick.lfoFree && voice.modGeneration == tick.generation && voice.glideCents == 0.0f &&
-      updateSteadyVoice(voice, tick))
-    return;
+  if (allLayers || !(steadySums(voice, tick) && updateSteadyVoice(voice, tick))) updateVoiceFully(voice, tick, allLayers);
+}
+
+void QzEngine::updateVoiceFully(Voice& voice, const TickModulation& tick, bool allLayers) {
   const float* P = plain.data();
   VoiceModulation vm = advanceVoiceModulation(voice, tick, rng);
   voice.modGeneration = tick.generation;
@@ -227,7 +237,8 @@ int QzEngine::updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int fra
   for (int v = 0; v < voiceCount; ++v) {
     if (!voices[v].active) continue;
     active[static_cast<size_t>(activeCount++)] = static_cast<int16_t>(v);
-    updateVoice(v, tick);
+    Voice& voice = voices[v];
+    if (!(steadySums(voice, tick) && updateSteadyVoice(voice, tick))) updateVoiceFully(voice, tick, false);
   }
   SampleSlotGroup& group = *sampleGroup_;
   group.begin(frames);
