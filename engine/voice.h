@@ -29,7 +29,7 @@ struct Voice {
   float lfo2Held = 0.0f;
   float lfo2Prev = 0.0f;
   uint8_t activeLayers = 0;  // bit l: a slot of layer l was active at the last updateVoice
-  // The tick generation of the last full update (0: none since the start) and the filter
+  // The tick generation of the last full update (every start makes one) and the filter
   // modulation it found: while neither the shared inputs nor glide change, the sums stay.
   uint64_t modGeneration = 0;
   double steadyFilterMod = 0.0;

@@ -154,7 +154,9 @@ inline bool QzEngine::updateSteadyVoice(Voice& voice, const TickModulation& tick
 
 void QzEngine::updateVoice(int v, const TickModulation& tick, bool allLayers) {
   Voice& voice = voices[v];
-  if (allLayers || !(steadySums(voice, tick) && updateSteadyVoice(voice, tick))) updateVoiceFully(voice, tick, allLayers);
+  if (allLayers || !(steadySums(voice, tick) && updateSteadyVoice(voice, tick))) {
+    updateVoiceFully(voice, tick, allLayers);
+  }
 }
 
 void QzEngine::updateVoiceFully(Voice& voice, const TickModulation& tick, bool allLayers) {
