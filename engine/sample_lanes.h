@@ -21,7 +21,7 @@ struct SampleLane {
   SampleTap* tap = nullptr;           // position is read here and written back
   SvfState* state = nullptr;          // the tap's two filter stages
   const SvfCoefficients* filter = nullptr;
-  const int32_t* amp = nullptr;       // per sample: the slot's amplitude level >> 15
+  const int32_t* amp = nullptr;       // kLaneFrames entries, per sample: the slot's amplitude level >> 15
   q15 gainL = 0;
   q15 gainR = 0;
 };

@@ -299,6 +299,8 @@ constexpr LaneGroupRenderer kRenderers[kLaneFilterKinds] = {
 
 LaneGroupRenderer laneGroupRendererAvx512(int kind) { return kRenderers[kind]; }
 
+namespace {
+
 // The amplitude levels >> 15 of sixteen slots for one frame, in slot order: the even dwords
 // of the two envelope registers.
 VELKOR_AVX512 __m512i amplitudeRow(const EnvelopeLanes (&e)[2]) {
@@ -337,6 +339,8 @@ VELKOR_AVX512 void storeAmplitudeColumns(const int32_t (*rows)[16], int count, s
     }
   }
 }
+
+}  // namespace
 
 // Two registers of sixteen envelopes each (slot j's amplitude envelope in dword 2j, its filter
 // envelope in 2j + 1), stepped side by side so that their recurrences overlap.
