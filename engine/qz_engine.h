@@ -186,6 +186,9 @@ class QzEngine {
   // updateVoice's shortcut for a voice of sample slots whose sums cannot have changed: the
   // LFO phases and the cutoffs. False (nothing changed) when a synthesis slot is active.
   bool updateSteadyVoice(Voice& voice, const TickModulation& tick);
+  // The filter of the voice's sample slot in layer (type on) from its second envelope's level
+  // and the voice's filter modulation; new coefficients only when index, type or res changed.
+  void updateSampleFilter(Voice& voice, int layer, int type, float res, double filterMod);
   // updateVoice's whole work: the voice's sums, then every active slot's tick.
   void updateVoiceFully(Voice& voice, const TickModulation& tick, bool allLayers);
   // Adds count internal samples of voice v to busL/busR (already offset to the tick start);

@@ -70,6 +70,19 @@ VELKOR_AVX512 __m128i kernelSums(const __m256i* products) {
   return _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
 }
 
+// Four registers of sixteen dwords seen as 4×4 tiles, one per 128-bit block, each tile
+// transposed: block m of out[k] holds dword k of block m of in[0] … in[3].
+VELKOR_AVX512 void transposeTiles(const __m512i (&in)[4], __m512i* out) {
+  const __m512i lo01 = _mm512_unpacklo_epi32(in[0], in[1]);
+  const __m512i hi01 = _mm512_unpackhi_epi32(in[0], in[1]);
+  const __m512i lo23 = _mm512_unpacklo_epi32(in[2], in[3]);
+  const __m512i hi23 = _mm512_unpackhi_epi32(in[2], in[3]);
+  out[0] = _mm512_unpacklo_epi64(lo01, lo23);
+  out[1] = _mm512_unpackhi_epi64(lo01, lo23);
+  out[2] = _mm512_unpacklo_epi64(hi01, hi23);
+  out[3] = _mm512_unpackhi_epi64(hi01, hi23);
+}
+
 // The amplitude levels of eight lanes (each lane's sixteen frames in a row) as per-frame rows
 // of eight at column of amp: two rounds of unpacking within 128-bit blocks give, for lanes 0–3
 // and 4–7 apart, one frame of four lanes per block; pairing the blocks of the two halves
@@ -80,14 +93,7 @@ VELKOR_AVX512 void transposeAmplitudes(const SampleLane* const* lanes, int32_t (
   for (int q = 0; q < 2; ++q) {
     __m512i a[4];
     for (int j = 0; j < 4; ++j) a[j] = _mm512_loadu_si512(lanes[4 * q + j]->amp);
-    const __m512i lo01 = _mm512_unpacklo_epi32(a[0], a[1]);
-    const __m512i hi01 = _mm512_unpackhi_epi32(a[0], a[1]);
-    const __m512i lo23 = _mm512_unpacklo_epi32(a[2], a[3]);
-    const __m512i hi23 = _mm512_unpackhi_epi32(a[2], a[3]);
-    quarter[4 * q + 0] = _mm512_unpacklo_epi64(lo01, lo23);
-    quarter[4 * q + 1] = _mm512_unpackhi_epi64(lo01, lo23);
-    quarter[4 * q + 2] = _mm512_unpacklo_epi64(hi01, hi23);
-    quarter[4 * q + 3] = _mm512_unpackhi_epi64(hi01, hi23);
+    transposeTiles(a, quarter + 4 * q);
   }
   const __m512i early = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);  // blocks 0, 1 of each half
   const __m512i late = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);  // blocks 2, 3
@@ -314,18 +320,9 @@ VELKOR_AVX512 __m512i amplitudeRow(const EnvelopeLanes (&e)[2]) {
 VELKOR_AVX512 void storeAmplitudeColumns(const int32_t (*rows)[16], int count, std::array<int32_t, kLaneFrames>* amp) {
   __m512i quarter[4][4];  // quarter[q][k], block m: column 4m + k, rows 4q … 4q + 3
   for (int q = 0; q < 4; ++q) {
-    const __m512i r0 = _mm512_load_si512(rows[4 * q]);
-    const __m512i r1 = _mm512_load_si512(rows[4 * q + 1]);
-    const __m512i r2 = _mm512_load_si512(rows[4 * q + 2]);
-    const __m512i r3 = _mm512_load_si512(rows[4 * q + 3]);
-    const __m512i lo01 = _mm512_unpacklo_epi32(r0, r1);
-    const __m512i hi01 = _mm512_unpackhi_epi32(r0, r1);
-    const __m512i lo23 = _mm512_unpacklo_epi32(r2, r3);
-    const __m512i hi23 = _mm512_unpackhi_epi32(r2, r3);
-    quarter[q][0] = _mm512_unpacklo_epi64(lo01, lo23);
-    quarter[q][1] = _mm512_unpackhi_epi64(lo01, lo23);
-    quarter[q][2] = _mm512_unpacklo_epi64(hi01, hi23);
-    quarter[q][3] = _mm512_unpackhi_epi64(hi01, hi23);
+    __m512i r[4];
+    for (int j = 0; j < 4; ++j) r[j] = _mm512_load_si512(rows[4 * q + j]);
+    transposeTiles(r, quarter[q]);
   }
   for (int k = 0; k < 4; ++k) {
     const __m512i x0 = _mm512_shuffle_i32x4(quarter[0][k], quarter[1][k], 0x44);  // blocks 0, 1

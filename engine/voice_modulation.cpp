@@ -108,6 +108,22 @@ TickModulation QzEngine::prepareTick() {
 
 void QzEngine::updateVoice(int v, bool allLayers) { updateVoice(v, prepareTick(), allLayers); }
 
+void QzEngine::updateSampleFilter(Voice& voice, int layer, int type, float res, double filterMod) {
+  SampleSlot& slot = voice.sampleSlots[layer];
+  const float* P = plain.data();
+  const int index = layerCutoffIndex(play.sampleCutoffSemitones[layer], P, layerRow(layer, kLayerFenv),
+                                     layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel), slot.filterEnv.level,
+                                     voice.note, voice.velocity, filterMod);
+  slot.filterIndexLevel = slot.filterEnv.level;
+  // The coefficients depend on nothing else: an unchanged index keeps them.
+  if (index != slot.filterIndex || type != slot.filterType || !(res == slot.filterRes)) {
+    slot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(index)], res, type);
+    slot.filterIndex = index;
+    slot.filterType = type;
+    slot.filterRes = res;
+  }
+}
+
 namespace {
 
 // With the shared inputs as at the voice's last full update, no glide and no LFO depth, the
@@ -135,18 +151,9 @@ inline bool QzEngine::updateSteadyVoice(Voice& voice, const TickModulation& tick
     voice.activeLayers = static_cast<uint8_t>(voice.activeLayers | 1u << layer);
     // The filter type and resonance are as the last full update left them; only the second
     // envelope moves the cutoff, and only when its amount is not zero and its level moved.
-    const q30 envLevel = sampleSlot.filterEnv.level;
     if (sampleSlot.filterType > kFilterTypeOff && P[layerRow(layer, kLayerFenv)] != 0.0f &&
-        envLevel != sampleSlot.filterIndexLevel) {
-      sampleSlot.filterIndexLevel = envLevel;
-      const int index = layerCutoffIndex(play.sampleCutoffSemitones[layer], P, layerRow(layer, kLayerFenv),
-                                         layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
-                                         envLevel, voice.note, voice.velocity, voice.steadyFilterMod);
-      if (index != sampleSlot.filterIndex) {
-        sampleSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(index)], sampleSlot.filterRes,
-                                                   sampleSlot.filterType);
-        sampleSlot.filterIndex = index;
-      }
+        sampleSlot.filterEnv.level != sampleSlot.filterIndexLevel) {
+      updateSampleFilter(voice, layer, sampleSlot.filterType, sampleSlot.filterRes, voice.steadyFilterMod);
     }
   }
   return true;
@@ -183,18 +190,7 @@ void QzEngine::updateVoiceFully(Voice& voice, const TickModulation& tick, bool a
     if (sampleSlot.active) {
       const int type = static_cast<int>(P[layerRow(layer, kLayerFt)]);
       if (type > kFilterTypeOff) {
-        const int index = layerCutoffIndex(play.sampleCutoffSemitones[layer], P, layerRow(layer, kLayerFenv),
-                                           layerRow(layer, kLayerFkey), layerRow(layer, kLayerFvel),
-                                           sampleSlot.filterEnv.level, voice.note, voice.velocity, filterMod);
-        sampleSlot.filterIndexLevel = sampleSlot.filterEnv.level;
-        const float res = P[layerRow(layer, kLayerRes)];
-        // The coefficients depend on nothing else: an unchanged index keeps them.
-        if (index != sampleSlot.filterIndex || type != sampleSlot.filterType || !(res == sampleSlot.filterRes)) {
-          sampleSlot.filter = svfCoefficientsForType(cutoffTable[static_cast<size_t>(index)], res, type);
-          sampleSlot.filterIndex = index;
-          sampleSlot.filterType = type;
-          sampleSlot.filterRes = res;
-        }
+        updateSampleFilter(voice, layer, type, P[layerRow(layer, kLayerRes)], filterMod);
       } else {
         sampleSlot.filter.enabled = false;
         sampleSlot.filterType = kFilterTypeOff;
