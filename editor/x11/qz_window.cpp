@@ -335,9 +335,11 @@ void QzWindow::handleKey(XEvent& event, bool press) {
     repaintPending_ = true;
     return;
   }
-  // Keys belong to the plug-in host: give it the focus back and hand it this key.
+  // Keys belong to the plug-in host: give it the focus back and hand it this key. A key that
+  // was itself sent (send_event) came from a host that forwards keys to its embedded window,
+  // as a GTK socket does: sending it back would start it circling between the two windows.
   handFocusToParent();
-  if (!parent_) return;
+  if (!parent_ || event.xkey.send_event) return;
   XEvent copy = event;
   copy.xkey.window = Window(parent_);
   copy.xkey.subwindow = None;

@@ -6,8 +6,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -504,6 +506,66 @@ TEST_F(WindowHostTest, KeysGoToTextEntryOnlyWhileItIsOpen) {
   EXPECT_TRUE(window->hostKey(0, 6));  // escape closes the dialog
   EXPECT_FALSE(window->holdsKeyboard());
   EXPECT_EQ(window->editor().overlay, 0);
+}
+
+// A parent that embeds the editor as a GTK socket does: every key it receives it sends on to
+// the embedded window with XSendEvent. One key press must not start keys circling between the
+// two (a handful of events, not thousands); a forwarded key still types into text entry, once.
+TEST_F(WindowHostTest, KeysForwardedByAnEmbeddingParentDoNotCirculate) {
+  ASSERT_TRUE(window->open(host->parent()));
+  host->pump(*window, 80);
+  Display* d = host->display();
+  // The host's side: drain the parent's events, forwarding each key to the editor's window.
+  int parentKeys = 0;
+  auto runBoth = [&](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && parentKeys < 1000) {
+      XSync(d, False);
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if ((e.type != KeyPress && e.type != KeyRelease) || e.xkey.window != host->parent()) continue;
+        ++parentKeys;
+        XEvent copy = e;
+        copy.xkey.window = editorWindow();
+        XSendEvent(d, editorWindow(), False, e.type == KeyPress ? KeyPressMask : KeyReleaseMask, &copy);
+      }
+      XFlush(d);
+      window->processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  // Pointer over the editor, keyboard on the editor (a click there in some hosts), then one key.
+  host->moveTo(editorWindow(), 600, 300);
+  XSetInputFocus(d, editorWindow(), RevertToParent, CurrentTime);
+  XSync(d, False);
+  host->key("a");
+  runBoth(600);
+  EXPECT_GE(parentKeys, 1);  // the host still gets the key
+  EXPECT_LE(parentKeys, 6);
+  // The keyboard is back with the parent: a second key goes there first and comes back forwarded.
+  parentKeys = 0;
+  host->key("b");
+  runBoth(400);
+  EXPECT_LE(parentKeys, 6);
+
+  window->editor().runAction(6);  // SAVE: the entry dialog
+  host->pump(*window, 80);
+  ASSERT_TRUE(window->holdsKeyboard());
+  window->editor().entryText.clear();
+  XEvent k{};
+  k.xkey.type = KeyPress;
+  k.xkey.display = d;
+  k.xkey.window = editorWindow();
+  k.xkey.root = DefaultRootWindow(d);
+  k.xkey.same_screen = True;
+  k.xkey.keycode = XKeysymToKeycode(d, XK_x);
+  XSendEvent(d, editorWindow(), False, KeyPressMask, &k);
+  parentKeys = 0;
+  runBoth(200);
+  EXPECT_EQ(window->editor().entryText, "x");
+  EXPECT_EQ(parentKeys, 0);
+  window->editor().onKey(27);
 }
 
 // Opening and closing a hundred times leaves no window, no descriptor (connection) and, under
