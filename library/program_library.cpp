@@ -134,6 +134,7 @@ void ProgramLibrary::rebuildLocked() {
 
   UserPrograms* old = user_.exchange(user.release(), std::memory_order_seq_cst);
   count_.store(total, std::memory_order_release);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
   longestName_.store(longestName, std::memory_order_release);
   longestPath_.store(longestPath, std::memory_order_release);
   // A reader that started before the exchange may still hold old; later ones see the new list.

@@ -46,6 +46,8 @@ class ProgramLibrary {
 
   // Any thread, audio included.
   int count() const { return count_.load(std::memory_order_acquire); }
+  // Any thread: grows with every rebuild, so that hosts showing the list can be told it changed.
+  uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
   // UI or state thread: a copy of entry index; an entry with an empty name outside the list.
   ProgramEntry entry(int index) const;
@@ -91,6 +93,7 @@ class ProgramLibrary {
   std::mutex rebuildMutex_;  // one rebuild or save at a time; never taken by a reader
   std::atomic<UserPrograms*> user_{nullptr};
   std::atomic<int> count_{0};
+  std::atomic<uint64_t> generation_{0};
   std::atomic<size_t> longestName_{0};
   std::atomic<size_t> longestPath_{0};
   mutable std::atomic<int> readers_{0};

@@ -128,6 +128,7 @@ void QzView::onFDIsSet(FileDescriptor) {
 
 void QzView::onTimer() {
   if (window_) window_->onTimer();
+  plugin_.tellHostAboutChanges();
 }
 
 tresult QzView::setContentScaleFactor(ScaleFactor factor) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "library/program_library.h"
 #include "plugin/param_bridge.h"
 #include "vst3/qz_view.h"
 #include "vst3/host_strings.h"
@@ -24,6 +25,18 @@ constexpr size_t kTypedTextUnits = 1024;  // longest typed value text read from 
 bool isRow(ParamID id) { return id < static_cast<ParamID>(kParamCount); }
 
 double unitClamp(double v) { return v >= 0.0 ? std::min(v, 1.0) : 0.0; }  // NaN → 0
+
+int libraryCount() { return std::max(ProgramLibrary::instance().count(), 1); }
+
+// The program parameter's normalized value for a library index, and back (nearest program).
+double programToNormalized(int index) {
+  const int last = libraryCount() - 1;
+  return last > 0 ? std::clamp(index, 0, last) / static_cast<double>(last) : 0.0;
+}
+int programFromNormalized(double value) {
+  const int last = libraryCount() - 1;
+  return static_cast<int>(std::lround(unitClamp(value) * last));
+}
 
 bool isAudioOut(MediaType type, BusDirection dir, int32 index) {
   return type == kAudio && dir == kOutput && index == 0;
@@ -90,6 +103,7 @@ tresult QzVst3::initialize(FUnknown* context) {
   for (int row = 0; row < kParamCount; ++row) {
     rowDefaults_[static_cast<size_t>(row)] = engine.getParamNormalized(row);
   }
+  libraryGeneration_.store(ProgramLibrary::instance().generation());
   return kResultOk;
 }
 
@@ -115,9 +129,40 @@ void QzVst3::installCallbacks() {
     if (handler_ != nullptr) handler_->endEdit(static_cast<ParamID>(row));
   };
   callbacks.onProgramChanged = [this] {
+    // Hosts take restartComponent on their UI thread only: a change on the audio thread is
+    // told from the next UI-thread call that looks.
+    if (onProcessThread()) {
+      valuesChangedPending_.store(true, std::memory_order_relaxed);
+      return;
+    }
+    valuesChangedPending_.store(false, std::memory_order_relaxed);
     if (handler_ != nullptr) handler_->restartComponent(kParamValuesChanged);
+    tellHostAboutChanges();
   };
   instance_->engine().callbacks = std::move(callbacks);
+}
+
+bool QzVst3::onProcessThread() const {
+  return std::this_thread::get_id() == processThread_.load(std::memory_order_relaxed);
+}
+
+void QzVst3::tellHostAboutChanges() {
+  if (!initialized_ || onProcessThread()) return;
+  int32 flags = valuesChangedPending_.exchange(false, std::memory_order_relaxed) ? kParamValuesChanged : 0;
+  const uint64_t generation = ProgramLibrary::instance().generation();
+  const bool libraryChanged = libraryGeneration_.exchange(generation) != generation;
+  if (libraryChanged) flags |= kParamTitlesChanged | kParamValuesChanged;
+  if (handler_ == nullptr) return;
+  if (libraryChanged) {
+    void* found = nullptr;
+    if (handler_->queryInterface(reinterpret_cast<const char*>(iid::IUnitHandler.bytes), &found) == kResultOk &&
+        found != nullptr) {
+      auto* units = static_cast<IUnitHandler*>(found);
+      units->notifyProgramListChange(kProgramListId, kAllPrograms);
+      units->release();
+    }
+  }
+  if (flags != 0) handler_->restartComponent(flags);
 }
 
 // ---- IComponent ----
@@ -238,6 +283,15 @@ void QzVst3::collectParameterChanges(IParameterChanges* changes) {
     if (points <= 0) continue;
     int32 offset = 0;
     ParamValue value = 0.0;
+    if (id == kProgramParamId) {
+      // The block starts with the last program asked for; asking for the current one keeps
+      // its edits.
+      if (queue->getPoint(points - 1, offset, value) == kResultOk) {
+        const int program = programFromNormalized(value);
+        if (program != engine.currentProgram.load()) engine.selectProgramOnAudioThread(program);
+      }
+      continue;
+    }
     if (isRow(id)) {
       // The whole block takes the last point's value.
       if (queue->getPoint(points - 1, offset, value) == kResultOk) {
@@ -272,6 +326,7 @@ void QzVst3::collectEvents(IEventList* list) {
 }
 
 tresult QzVst3::process(ProcessData& data) {
+  processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   EventList& events = instance_->events();
   events.clear();
   try {
@@ -328,6 +383,12 @@ tresult QzVst3::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
       info.stepCount = paramStepCount(paramIndex);
       info.defaultNormalizedValue = rowDefaults_[static_cast<size_t>(paramIndex)];
       info.flags = ParameterInfo::kCanAutomate;
+    } else if (paramIndex == kPublishedParams - 1) {
+      info.id = kProgramParamId;
+      copyUtf16("Program", info.title, 128);
+      copyUtf16("Program", info.shortTitle, 128);
+      info.stepCount = libraryCount() - 1;
+      info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsProgramChange;
     } else {
       const int n = paramIndex - kParamCount;
       info.id = static_cast<ParamID>(midiMappingId(n));
@@ -345,6 +406,10 @@ tresult QzVst3::getParamStringByValue(ParamID id, ParamValue valueNormalized, St
   try {
     if (isRow(id)) {
       copyUtf16(paramDisplayText(static_cast<int>(id), valueNormalized), string, 128);
+      return kResultOk;
+    }
+    if (id == kProgramParamId) {
+      copyUtf16(ProgramLibrary::instance().name(programFromNormalized(valueNormalized)), string, 128);
       return kResultOk;
     }
     if (midiMappingIndex(id) >= 0) {
@@ -367,6 +432,12 @@ tresult QzVst3::getParamValueByString(ParamID id, TChar* string, ParamValue& val
       valueNormalized = paramValueFromText(static_cast<int>(id), text);
       return kResultOk;
     }
+    if (id == kProgramParamId) {
+      const int program = ProgramLibrary::instance().findProgramByName(text);
+      if (program < 0) return kResultFalse;
+      valueNormalized = programToNormalized(program);
+      return kResultOk;
+    }
     if (midiMappingIndex(id) >= 0) {
       char* end = nullptr;
       const double value = std::strtod(text.c_str(), &end);
@@ -380,12 +451,19 @@ tresult QzVst3::getParamValueByString(ParamID id, TChar* string, ParamValue& val
   return kResultFalse;
 }
 
-ParamValue QzVst3::normalizedParamToPlain(ParamID, ParamValue value) { return value; }
+// The program parameter's plain value is the program's index; every other one is its own.
+ParamValue QzVst3::normalizedParamToPlain(ParamID id, ParamValue value) {
+  return id == kProgramParamId ? programFromNormalized(value) : value;
+}
 
-ParamValue QzVst3::plainParamToNormalized(ParamID, ParamValue value) { return value; }
+ParamValue QzVst3::plainParamToNormalized(ParamID id, ParamValue value) {
+  if (id != kProgramParamId) return value;
+  return std::isfinite(value) ? programToNormalized(static_cast<int>(std::lround(std::clamp(value, -1.0, 1e9)))) : 0.0;
+}
 
 ParamValue QzVst3::getParamNormalized(ParamID id) {
   if (isRow(id)) return instance_->engine().getParamNormalized(static_cast<int>(id));
+  if (id == kProgramParamId) return programToNormalized(instance_->engine().currentProgram.load());
   const int n = midiMappingIndex(id);
   return n >= 0 ? mappingValues_[static_cast<size_t>(n)].load(std::memory_order_relaxed) : 0.0;
 }
@@ -393,6 +471,14 @@ ParamValue QzVst3::getParamNormalized(ParamID id) {
 tresult QzVst3::setParamNormalized(ParamID id, ParamValue value) {
   if (isRow(id)) {
     instance_->engine().setParamNormalized(static_cast<int>(id), static_cast<float>(value));
+    return kResultOk;
+  }
+  if (id == kProgramParamId) {
+    // A host choosing from its program list while not processing; the current program asked
+    // for again keeps its edits.
+    QzEngine& engine = instance_->engine();
+    const int program = programFromNormalized(value);
+    if (program != engine.currentProgram.load()) engine.selectProgram(program);
     return kResultOk;
   }
   const int n = midiMappingIndex(id);
@@ -425,6 +511,8 @@ tresult QzVst3::getMidiControllerAssignment(int32 busIndex, int16, CtrlNumber co
     id = static_cast<ParamID>(midiMappingId(kPressureMapping));
   } else if (controller == kPitchBend) {
     id = static_cast<ParamID>(midiMappingId(kPitchBendMapping));
+  } else if (controller == kCtrlProgramChange) {
+    id = kProgramParamId;
   } else {
     return kResultFalse;
   }
@@ -441,15 +529,32 @@ tresult QzVst3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
   info.id = kRootUnitId;
   info.parentUnitId = kNoParentUnitId;
   copyUtf16("Root", info.name, 128);
-  info.programListId = kNoProgramListId;
+  info.programListId = kProgramListId;
   return kResultTrue;
 }
 
-int32 QzVst3::getProgramListCount() { return 0; }
+int32 QzVst3::getProgramListCount() { return 1; }
 
-tresult QzVst3::getProgramListInfo(int32, ProgramListInfo&) { return kResultFalse; }
+tresult QzVst3::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+  if (listIndex != 0) return kResultFalse;
+  std::memset(&info, 0, sizeof info);
+  info.id = kProgramListId;
+  copyUtf16("Programs", info.name, 128);
+  info.programCount = ProgramLibrary::instance().count();
+  return kResultTrue;
+}
 
-tresult QzVst3::getProgramName(ProgramListID, int32, String128) { return kResultFalse; }
+tresult QzVst3::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+  if (name == nullptr) return kInvalidArgument;
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  if (listId != kProgramListId || programIndex < 0 || programIndex >= library.count()) return kResultFalse;
+  try {
+    copyUtf16(library.name(programIndex), name, 128);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  return kResultTrue;
+}
 
 tresult QzVst3::getProgramInfo(ProgramListID, int32, CString, String128) { return kResultFalse; }
 
@@ -465,7 +570,11 @@ tresult QzVst3::selectUnit(UnitID unitId) {
   return kResultTrue;
 }
 
-tresult QzVst3::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) { return kResultFalse; }
+tresult QzVst3::getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32, UnitID& unitId) {
+  if (!isEventIn(type, dir, busIndex)) return kResultFalse;
+  unitId = kRootUnitId;  // every MIDI channel plays the one unit's program
+  return kResultTrue;
+}
 
 tresult QzVst3::setUnitProgramData(int32, int32, IBStream*) { return kResultFalse; }
 

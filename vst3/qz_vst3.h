@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "plugin/midi_mapping.h"
 #include "plugin/plugin_instance.h"
@@ -40,7 +41,12 @@ class QzVst3 final : public ComponentStateEntries,
                      public vst3::IConnectionPoint {
  public:
   static constexpr int kMappingParams = kMidiMappingCount;
-  static constexpr int kPublishedParams = kParamCount + kMappingParams;
+  // The program-change parameter: stepped over the library's programs (factory and user), in
+  // the root unit, whose program list names them. Its id sits apart from the rows (0…657) and
+  // the MIDI-mapping parameters (100000…100129).
+  static constexpr vst3::ParamID kProgramParamId = 200000;
+  static constexpr vst3::ProgramListID kProgramListId = 1;
+  static constexpr int kPublishedParams = kParamCount + kMappingParams + 1;
 
   // UI thread (the factory's createInstance): constructs the engine. Reference count 1.
   QzVst3();
@@ -120,7 +126,7 @@ class QzVst3 final : public ComponentStateEntries,
   vst3::tresult getMidiControllerAssignment(vst3::int32 busIndex, vst3::int16 channel,
                                             vst3::CtrlNumber controller, vst3::ParamID& id) override;
 
-  // ---- IUnitInfo, UI thread: one root unit, no program lists ----
+  // ---- IUnitInfo, UI thread: one root unit with one program list, the library ----
   vst3::int32 getUnitCount() override;
   vst3::tresult getUnitInfo(vst3::int32 unitIndex, vst3::UnitInfo& info) override;
   vst3::int32 getProgramListCount() override;
@@ -144,6 +150,11 @@ class QzVst3 final : public ComponentStateEntries,
   vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
   vst3::tresult notify(vst3::IMessage* message) override;
 
+  // UI thread (the editor's timer, host calls): tells the host what changed since the last
+  // look — new parameter values after a program change on the audio thread, and a library
+  // rebuilt (a program saved) through IUnitHandler and new parameter step counts.
+  void tellHostAboutChanges();
+
   PluginInstance& instance() { return *instance_; }
   // The host context given to initialize (null outside it); the editor view asks it for the
   // run loop when the frame does not offer one.
@@ -154,6 +165,7 @@ class QzVst3 final : public ComponentStateEntries,
   void installCallbacks();
   void collectParameterChanges(vst3::IParameterChanges* changes);
   void collectEvents(vst3::IEventList* events);
+  bool onProcessThread() const;
 
   std::atomic<vst3::uint32> refCount_{1};
   std::unique_ptr<PluginInstance> instance_;
@@ -165,6 +177,9 @@ class QzVst3 final : public ComponentStateEntries,
   std::array<std::atomic<double>, kMappingParams> mappingValues_{};
   vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 1024, 44100.0};
   vst3::UnitID selectedUnit_ = vst3::kRootUnitId;
+  std::atomic<std::thread::id> processThread_{};
+  std::atomic<bool> valuesChangedPending_{false};  // set on the audio thread, told on the UI's
+  std::atomic<uint64_t> libraryGeneration_{0};       // the library the host was last told of
 };
 
 }  // namespace velkor

@@ -88,6 +88,7 @@ constexpr Uid IAudioProcessor = makeUid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9A
 constexpr Uid IEditController = makeUid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 constexpr Uid IMidiMapping = makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 constexpr Uid IUnitInfo = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+constexpr Uid IUnitHandler = makeUid(0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
 constexpr Uid IConnectionPoint = makeUid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
 constexpr Uid IComponentHandler = makeUid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 constexpr Uid IHostApplication = makeUid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
@@ -115,7 +116,11 @@ constexpr UnitID kNoParentUnitId = -1;
 constexpr ProgramListID kNoProgramListId = -1;
 constexpr CtrlNumber kAfterTouch = 128;  // channel pressure, after the 128 controllers
 constexpr CtrlNumber kPitchBend = 129;
-constexpr int32 kParamValuesChanged = 1 << 2;  // restartComponent flag
+constexpr CtrlNumber kCtrlProgramChange = 130;
+// restartComponent flags
+constexpr int32 kParamValuesChanged = 1 << 2;
+constexpr int32 kParamTitlesChanged = 1 << 4;  // titles, defaults, flags or step counts
+constexpr int32 kAllPrograms = -1;  // notifyProgramListChange: every program of the list
 constexpr char kEditorViewName[] = "editor";
 constexpr char kPlatformTypeX11EmbedWindowID[] = "X11EmbedWindowID";
 
@@ -185,7 +190,13 @@ struct RoutingInfo {
 static_assert(sizeof(RoutingInfo) == 12);
 
 struct ParameterInfo {
-  enum { kCanAutomate = 1 << 0, kIsReadOnly = 1 << 1, kIsList = 1 << 3 };
+  enum {
+    kCanAutomate = 1 << 0,
+    kIsReadOnly = 1 << 1,
+    kIsList = 1 << 3,
+    kIsHidden = 1 << 4,
+    kIsProgramChange = 1 << 15
+  };
   ParamID id;
   String128 title;
   String128 shortTitle;
@@ -497,6 +508,12 @@ class IUnitInfo : public FUnknown {
   virtual tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
                                UnitID& unitId) = 0;
   virtual tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) = 0;
+};
+
+class IUnitHandler : public FUnknown {
+ public:
+  virtual tresult notifyUnitSelection(UnitID unitId) = 0;
+  virtual tresult notifyProgramListChange(ProgramListID listId, int32 programIndex) = 0;
 };
 
 class IMessage;

@@ -1,11 +1,15 @@
 // The VST3 shell driven in-process through its interfaces, where a test needs the engine's own
 // view: the MIDI bytes host events become, their order and offsets, the tempo the engine
-// renders at, the editor callbacks reaching the host, and the view's size rules.
+// renders at, the editor callbacks reaching the host, the program list and program changes,
+// and the view's size rules.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "library/program_library.h"
 
 #include "vst3/host_strings.h"
 #include "vst3/qz_view.h"
@@ -160,6 +164,115 @@ TEST_F(QzVst3Edge, EditorEditsAndProgramChangesReachTheHandler) {
   EXPECT_EQ(handler.calls, expected);
   EXPECT_EQ(controller.setComponentHandler(nullptr), kResultTrue);
   EXPECT_EQ(handler.refs, 1u);
+}
+
+// A component handler that is also the host's unit handler, as hosts with program lists offer.
+class UnitAwareHandler : public ComponentHandler, public IUnitHandler {
+ public:
+  tresult queryInterface(const TUID iid, void** obj) override {
+    if (uidEquals(iid, iid::IUnitHandler)) {
+      *obj = static_cast<IUnitHandler*>(this);
+      ComponentHandler::addRef();
+      return kResultOk;
+    }
+    return ComponentHandler::queryInterface(iid, obj);
+  }
+  uint32 addRef() override { return ComponentHandler::addRef(); }
+  uint32 release() override { return ComponentHandler::release(); }
+  tresult notifyUnitSelection(UnitID) override { return kResultOk; }
+  tresult notifyProgramListChange(ProgramListID list, int32 program) override {
+    calls.push_back("list " + std::to_string(list) + " " + std::to_string(program));
+    return kResultOk;
+  }
+};
+
+// The library is the root unit's program list, and the program-change parameter steps over
+// it: a change in a block selects the program (asking for the current one keeps its edits),
+// MIDI program changes map onto it, the host hears of changes on its UI thread only, and a
+// saved program joins the list with the host told.
+TEST_F(QzVst3Edge, ProgramListAndProgramChangeParameter) {
+  UnitAwareHandler handler;
+  IEditController& c = *plugin_;
+  IUnitInfo& units = *plugin_;
+  velkor::QzEngine& engine = plugin_->instance().engine();
+  const velkor::ProgramLibrary& library = velkor::ProgramLibrary::instance();
+  const int count = library.count();
+  ASSERT_EQ(count, 1018);  // a fresh home: factory programs only
+  ASSERT_EQ(c.setComponentHandler(&handler), kResultTrue);
+  constexpr ProgramListID kList = QzVst3::kProgramListId;
+  constexpr ParamID kProgram = QzVst3::kProgramParamId;
+
+  ASSERT_EQ(units.getUnitCount(), 1);
+  UnitInfo unit{};
+  ASSERT_EQ(units.getUnitInfo(0, unit), kResultTrue);
+  EXPECT_EQ(unit.programListId, kList);
+  ASSERT_EQ(units.getProgramListCount(), 1);
+  ProgramListInfo list{};
+  ASSERT_EQ(units.getProgramListInfo(0, list), kResultTrue);
+  EXPECT_EQ(list.id, kList);
+  EXPECT_EQ(list.programCount, count);
+  String128 name{};
+  for (int i : {0, 1, count - 1}) {
+    ASSERT_EQ(units.getProgramName(kList, i, name), kResultTrue);
+    EXPECT_EQ(toUtf8(name, 128), library.name(i));
+  }
+  EXPECT_EQ(units.getProgramName(kList, count, name), kResultFalse);
+  EXPECT_EQ(units.getProgramName(kList, -1, name), kResultFalse);
+  EXPECT_EQ(units.getProgramName(0, 0, name), kResultFalse);
+  UnitID byBus = -5;
+  EXPECT_EQ(units.getUnitByBus(kEvent, kInput, 0, 9, byBus), kResultTrue);
+  EXPECT_EQ(byBus, 0);
+
+  ParameterInfo info{};
+  ASSERT_EQ(c.getParameterInfo(c.getParameterCount() - 1, info), kResultOk);
+  EXPECT_EQ(info.id, kProgram);
+  EXPECT_EQ(info.stepCount, count - 1);
+  EXPECT_NE(info.flags & ParameterInfo::kIsProgramChange, 0);
+  EXPECT_EQ(info.unitId, 0);
+  ParamID mapped = 0;
+  ASSERT_EQ(plugin_->getMidiControllerAssignment(0, 3, kCtrlProgramChange, mapped), kResultTrue);
+  EXPECT_EQ(mapped, kProgram);
+
+  const auto processOnAudioThread = [&](double programValue) {
+    ProcessBlock block(64);
+    block.changes.add(kProgram, {{0, 0.0}, {10, programValue}});
+    tresult result = kResultFalse;
+    std::thread audio([&] { result = plugin_->process(block.data); });
+    audio.join();
+    EXPECT_EQ(result, kResultOk);
+  };
+  // MIDI program change 5 as a host maps it (program / step count).
+  processOnAudioThread(5.0 / (count - 1));
+  EXPECT_EQ(engine.currentProgram.load(), 5);
+  EXPECT_EQ(engine.currentName(), library.name(5));
+  EXPECT_DOUBLE_EQ(c.getParamNormalized(kProgram), 5.0 / (count - 1));
+  EXPECT_TRUE(handler.calls.empty());  // never from the audio thread
+  plugin_->tellHostAboutChanges();
+  EXPECT_EQ(handler.calls, std::vector<std::string>{"restart 4"});
+
+  ASSERT_EQ(c.setParamNormalized(51, 0.375), kResultOk);
+  processOnAudioThread(5.0 / (count - 1));
+  EXPECT_EQ(c.getParamNormalized(51), 0.375);
+
+  // From the host's program list on its UI thread; the plain value is the index.
+  ASSERT_EQ(c.setParamNormalized(kProgram, 7.0 / (count - 1)), kResultOk);
+  EXPECT_EQ(engine.currentProgram.load(), 7);
+  EXPECT_EQ(c.normalizedParamToPlain(kProgram, c.getParamNormalized(kProgram)), 7.0);
+  EXPECT_DOUBLE_EQ(c.plainParamToNormalized(kProgram, 7.0), 7.0 / (count - 1));
+  ASSERT_EQ(c.getParamStringByValue(kProgram, 7.0 / (count - 1), name), kResultOk);
+  EXPECT_EQ(toUtf8(name, 128), library.name(7));
+
+  // Saving a program rebuilds the library: the list and the step count grow, the host hears.
+  handler.calls.clear();
+  ASSERT_TRUE(engine.saveProgramAs("Zz Saved Here"));
+  ASSERT_EQ(units.getProgramListInfo(0, list), kResultTrue);
+  EXPECT_EQ(list.programCount, count + 1);
+  ASSERT_EQ(units.getProgramName(kList, count, name), kResultTrue);
+  EXPECT_EQ(toUtf8(name, 128), "Zz Saved Here");
+  ASSERT_EQ(c.getParameterInfo(c.getParameterCount() - 1, info), kResultOk);
+  EXPECT_EQ(info.stepCount, count);
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"restart 4", "list 1 -1", "restart 20"}));
+  EXPECT_EQ(c.setComponentHandler(nullptr), kResultTrue);
 }
 
 TEST(QzView, SizeConstraintKeepsTheEditorAspect) {

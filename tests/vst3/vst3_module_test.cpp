@@ -257,7 +257,7 @@ TEST_F(Vst3Module, LifeCycleBusesAndRefusals) {
 
     // A second life in the same object.
     plugin.start(&host_);
-    EXPECT_EQ(plugin.controller->getParameterCount(), 788);
+    EXPECT_EQ(plugin.controller->getParameterCount(), 789);
     EXPECT_EQ(plugin.controller->setComponentHandler(&handler), kResultTrue);
     IPlugView* view = plugin.controller->createView("editor");
     ASSERT_NE(view, nullptr);
@@ -274,7 +274,7 @@ TEST_F(Vst3Module, ParametersTitlesStepsDisplayAndEntry) {
   Plugin plugin(factory());
   plugin.start(&host_);
   IEditController* c = plugin.controller;
-  ASSERT_EQ(c->getParameterCount(), 788);
+  ASSERT_EQ(c->getParameterCount(), 789);
 
   struct Case {
     int32 index;
@@ -308,7 +308,7 @@ TEST_F(Vst3Module, ParametersTitlesStepsDisplayAndEntry) {
     EXPECT_EQ(info.units[0], 0);
   }
   ParameterInfo info{};
-  EXPECT_EQ(c->getParameterInfo(788, info), kResultFalse);
+  EXPECT_EQ(c->getParameterInfo(789, info), kResultFalse);
   EXPECT_EQ(c->getParameterInfo(-1, info), kResultFalse);
 
   String128 text{};
@@ -360,7 +360,8 @@ TEST_F(Vst3Module, MidiMappingAssignsControllersPressureAndBend) {
     ParamID id;
   } cases[] = {{0, 0, kResultTrue, 100000},   {0, 1, kResultTrue, 100001},
                {0, 127, kResultTrue, 100127}, {0, 128, kResultTrue, 100129},
-               {0, 129, kResultTrue, 100128}, {0, 130, kResultFalse, 0},
+               {0, 129, kResultTrue, 100128}, {0, 130, kResultTrue, 200000},
+               {0, 131, kResultFalse, 0},
                {0, -1, kResultFalse, 0},      {1, 1, kResultFalse, 0}};
   for (const Case& k : cases) {
     for (int16 channel : {int16{0}, int16{15}}) {
