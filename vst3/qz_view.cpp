@@ -15,13 +15,22 @@ namespace velkor {
 using namespace vst3;
 
 ViewRect constrainEditorSize(const ViewRect& rect) {
-  const double width = static_cast<double>(rect.right) - rect.left;
-  const double height = static_cast<double>(rect.bottom) - rect.top;
-  double s = std::max(height / kEditorBaseHeight, width / kEditorBaseWidth);
-  s = std::clamp(std::isnan(s) ? kEditorMinScale : s, kEditorMinScale, kEditorMaxScale);
+  // The window's size follows from its width alone (scale = width / 1200, the height rounded
+  // as the canvas rounds it), so the answer is the narrowest such size at least as wide and as
+  // high as asked, within the scale limits. Sizes of that form come back unchanged.
+  const auto heightOf = [](int width) {
+    return QzWindow::deviceSize(kEditorBaseHeight, static_cast<float>(width) / kEditorBaseWidth);
+  };
+  const int minWidth = static_cast<int>(kEditorBaseWidth * kEditorMinScale);
+  const int maxWidth = static_cast<int>(kEditorBaseWidth * kEditorMaxScale);
+  const int64_t askedWidth = static_cast<int64_t>(rect.right) - rect.left;
+  const int64_t askedHeight = static_cast<int64_t>(rect.bottom) - rect.top;
+  const int64_t fromHeight = askedHeight * kEditorBaseWidth / kEditorBaseHeight - 2;
+  int width = static_cast<int>(std::clamp<int64_t>(std::max(askedWidth, fromHeight), minWidth, maxWidth));
+  while (width < maxWidth && heightOf(width) < askedHeight) ++width;
   ViewRect out = rect;
-  out.right = rect.left + static_cast<int32>(std::lround(kEditorBaseWidth * s));
-  out.bottom = rect.top + static_cast<int32>(std::lround(kEditorBaseHeight * s));
+  out.right = rect.left + width;
+  out.bottom = rect.top + heightOf(width);
   return out;
 }
 

@@ -51,8 +51,11 @@ QzWindow::QzWindow(QzEngine& e) : engine(e), ui(e, *this) { syncScale(); }
 
 QzWindow::~QzWindow() { close(); }
 
-int QzWindow::width() const { return int(kBaseWidth * currentScale + 0.5f); }
-int QzWindow::height() const { return int(kBaseHeight * currentScale + 0.5f); }
+int QzWindow::deviceSize(int base, float scale) {
+  return static_cast<int>(std::lround(static_cast<double>(base) * scale));  // as Canvas::resize
+}
+int QzWindow::width() const { return deviceSize(kBaseWidth, currentScale); }
+int QzWindow::height() const { return deviceSize(kBaseHeight, currentScale); }
 
 bool QzWindow::isOpen() const { return surface_ && surface_->window() != 0 && !windowGone_; }
 int QzWindow::fd() const { return connection_ ? connection_->fd() : -1; }
@@ -148,6 +151,56 @@ void QzWindow::resizeWindow(int w, int h) {
   windowHeight_ = h;
 }
 
+namespace {
+
+// The screen's work area (the window manager's _NET_WORKAREA for the current desktop, else the
+// whole screen) as x, y, width, height.
+void workArea(Display* d, long area[4]) {
+  area[0] = area[1] = 0;
+  area[2] = DisplayWidth(d, DefaultScreen(d));
+  area[3] = DisplayHeight(d, DefaultScreen(d));
+  const Window root = DefaultRootWindow(d);
+  auto cardinals = [&](const char* name, long count, std::vector<long>& out) {
+    out.clear();
+    const Atom atom = XInternAtom(d, name, True);
+    if (atom == None) return;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, root, atom, 0, count, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success && data && format == 32)
+      out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
+    if (data) XFree(data);
+  };
+  std::vector<long> desktop, areas;
+  cardinals("_NET_CURRENT_DESKTOP", 1, desktop);
+  cardinals("_NET_WORKAREA", 4 * 64, areas);
+  const size_t index = desktop.empty() || desktop[0] < 0 ? 0 : size_t(desktop[0]);
+  if (areas.size() < 4 * (index + 1) || areas[4 * index + 2] <= 0 || areas[4 * index + 3] <= 0) return;
+  std::copy_n(areas.begin() + long(4 * index), 4, area);
+}
+
+}  // namespace
+
+float QzWindow::screenScaleLimit() const {
+  if (!isOpen()) return kMaxScale;
+  Display* d = connection_->display();
+  long area[4];
+  workArea(d, area);
+  // Room from where the window sits to the area's far edges keeps the grip on the screen; a
+  // window placed late in the area may keep its size but not grow past the area.
+  Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(d, surface_->window(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  const long right = area[0] + area[2], bottom = area[1] + area[3];
+  const long roomW = right - std::clamp<long>(x, area[0], right);
+  const long roomH = bottom - std::clamp<long>(y, area[1], bottom);
+  const float areaLimit = std::min(float(area[2]) / kBaseWidth, float(area[3]) / kBaseHeight);
+  const float roomLimit = std::min(float(roomW) / kBaseWidth, float(roomH) / kBaseHeight);
+  return std::max({roomLimit, std::min(currentScale, areaLimit), kMinScale});
+}
+
 void QzWindow::hostResized(int newWidth) {
   applyScale(float(newWidth) / kBaseWidth);
   resizeWindow(width(), height());
@@ -156,7 +209,7 @@ void QzWindow::hostResized(int newWidth) {
 
 void QzWindow::requestResize(int newWidth, int newHeight) {
   (void)newHeight;
-  applyScale(float(newWidth) / kBaseWidth);
+  applyScale(std::min(float(newWidth) / kBaseWidth, screenScaleLimit()));
   const int w = width(), h = height();
   if (resizeCallback) resizeCallback(w, h);
   resizeWindow(w, h);

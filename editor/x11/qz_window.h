@@ -41,9 +41,13 @@ class QzWindow final : public EditorHost {
   // Installed by the plug-in shell: asks the plug-in host to resize the view (device pixels).
   std::function<void(int width, int height)> resizeCallback;
 
-  // UI thread. Device size of the window at the current scale.
+  // UI thread. Device size of the window at the current scale: the size the canvas draws,
+  // so that what is reported to the host and what is drawn agree to the pixel.
   int width() const;
   int height() const;
+  // The device size of base logical pixels at scale, as the canvas rounds it. A window whose
+  // width is w has scale w / 1200 and the height deviceSize(790, w / 1200.0f).
+  static int deviceSize(int base, float scale);
 
   // UI thread. Opens this editor's X connection and a child window of parent (an X window id)
   // at (0, 0) with width() × height(), and paints it. False when the display cannot be opened
@@ -110,6 +114,7 @@ class QzWindow final : public EditorHost {
   void pollWarnings();
   unsigned long topLevelOfParent() const;
   void resizeWindow(int w, int h);
+  float screenScaleLimit() const;
 
   QzEngine& engine;
   std::unique_ptr<X11Connection> connection_;

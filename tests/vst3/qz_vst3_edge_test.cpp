@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "editor/x11/qz_window.h"
+#include "library/options.h"
 #include "library/program_library.h"
 
 #include "vst3/host_strings.h"
@@ -293,6 +295,28 @@ TEST(QzView, SizeConstraintKeepsTheEditorAspect) {
     EXPECT_EQ(r.right, c.out.right) << c.in.right << "x" << c.in.bottom;
     EXPECT_EQ(r.bottom, c.out.bottom) << c.in.right << "x" << c.in.bottom;
   }
+}
+
+// Every size the view agrees with the host is the size the window then has and draws: the
+// constrained rect is its own constraint, and the window resized to its width reports and
+// paints exactly that width and height.
+TEST_F(QzVst3Edge, SizeAgreedIsSizeDrawnAtEveryScale) {
+  velkor::QzWindow window(plugin_->instance().engine());
+  for (int32 width = 600; width <= 3600; ++width) {
+    for (int32 height : {width * 790 / 1200 - 3, width * 790 / 1200 + 1, 100000}) {
+      const ViewRect r = velkor::constrainEditorSize(ViewRect{0, 0, width, height});
+      const ViewRect again = velkor::constrainEditorSize(r);
+      ASSERT_EQ(again.right, r.right) << width << "x" << height;
+      ASSERT_EQ(again.bottom, r.bottom) << width << "x" << height;
+      if (height == 100000 || width % 37 != 0) continue;  // the canvas check at a sample
+      window.hostResized(r.right);
+      ASSERT_EQ(window.width(), r.right) << width << "x" << height;
+      ASSERT_EQ(window.height(), r.bottom) << width << "x" << height;
+      ASSERT_EQ(window.picture().pixelWidth, r.right);
+      ASSERT_EQ(window.picture().pixelHeight, r.bottom);
+    }
+  }
+  velkor::Options::instance().scale = 1.0f;  // the window keeps the last scale as the user's
 }
 
 TEST(QzView, AnswersX11AndHoldsItsReferences) {

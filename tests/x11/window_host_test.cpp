@@ -283,9 +283,36 @@ TEST_F(WindowHostTest, ResizeGripAndHostResize) {
   EXPECT_EQ(gh, 395);
   EXPECT_EQ(window->picture().pixelWidth, 600);
 
+  // Larger than the screen (2400 × 1600 with no window manager): the screen bounds the size.
   window->requestResize(4000, 2600);
-  EXPECT_FLOAT_EQ(window->scale(), 3.0f);
-  EXPECT_EQ(asked.back(), std::make_pair(3600, 2370));
+  EXPECT_FLOAT_EQ(window->scale(), 2.0f);
+  EXPECT_EQ(asked.back(), std::make_pair(2400, 1580));
+  EXPECT_EQ(window->picture().pixelWidth, 2400);
+
+  // A window manager's work area of the current desktop (the second) bounds it further.
+  Display* d = host->display();
+  const Window root = DefaultRootWindow(d);
+  const Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
+  const Atom desktop = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
+  const long areas[8] = {0, 0, 2400, 1600, 0, 30, 1600, 1000};
+  const long current = 1;
+  XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(areas), 8);
+  XChangeProperty(d, root, desktop, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&current), 1);
+  XSync(d, False);
+  window->hostResized(1200);
+  window->requestResize(4000, 2600);
+  XDeleteProperty(d, root, workArea);
+  XDeleteProperty(d, root, desktop);
+  XSync(d, False);
+  EXPECT_LE(asked.back().first, 1600);
+  EXPECT_LE(asked.back().second, 1000);  // from the window's top (y 0, clamped to 30) down
+  EXPECT_GE(asked.back().second, 998);
+  host->pump(*window, 60);
+  host->geometry(editorWindow(), x, y, gw, gh);
+  EXPECT_EQ(std::make_pair(gw, gh), asked.back());
+  EXPECT_EQ(std::make_pair(window->picture().pixelWidth, window->picture().pixelHeight), asked.back());
 }
 
 // A window sized by someone else shows the whole picture stretched onto it until the host
