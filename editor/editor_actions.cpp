@@ -131,6 +131,12 @@ void EditorUI::runAction(int id) {
     case kActionBrowse:
       searchActive = false;
       overlay = overlay == kOverlayBrowser ? kOverlayNone : kOverlayBrowser;
+      // Each opening starts with an empty search, so new typing is never appended to an old
+      // search that would hide every entry.
+      if (overlay == kOverlayBrowser) {
+        searchText.clear();
+        textFieldMode = 0;
+      }
       return;
     case kActionSave:
       entryTitle = "SAVE PROGRAM AS";
@@ -155,7 +161,9 @@ void EditorUI::runAction(int id) {
       if (octave < kOctaveMax) ++octave;
       return;
     case kActionOpenUserFolder:
-      openUserFolder();
+      // Without a file manager starter (xdg-open) the user still learns where the folder is.
+      if (!openUserFolder())
+        host.showWarning("Velkor", "The user folder could not be opened (is xdg-open installed?). It is " + userFolder());
       return;
     case kActionFavourite:
       toggleCurrentFavourite(*this);

@@ -1,6 +1,7 @@
 // The browser's list rules: filter buttons and the search text.
 #include "library/browser_rows.h"
 
+#include <algorithm>
 #include <string>
 
 #include "library/favourites.h"
@@ -19,6 +20,31 @@ std::string lowerAscii(std::string_view text) {
   return lowered;
 }
 
+// The search's words: runs of bytes between spaces.
+std::vector<std::string> searchWords(std::string_view text) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    if (end > start) words.push_back(lowerAscii(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return words;
+}
+
+// Every word occurs somewhere in the name or the category's name, in any order.
+bool matchesSearch(const ProgramEntry& entry, const std::vector<std::string>& words) {
+  if (words.empty()) return true;
+  std::string where = lowerAscii(entry.name);
+  if (entry.category >= 0 && entry.category < kCategoryCount) {
+    where += '\n';  // no word spans name and category
+    where += lowerAscii(kCategoryNames[static_cast<size_t>(entry.category)]);
+  }
+  for (const std::string& word : words)
+    if (where.find(word) == std::string::npos) return false;
+  return true;
+}
+
 bool passesFilter(int filter, const ProgramEntry& entry, const Favourites& favourites) {
   switch (filter) {
     case kBrowserAll: return true;
@@ -33,13 +59,13 @@ bool passesFilter(int filter, const ProgramEntry& entry, const Favourites& favou
 }  // namespace
 
 std::vector<int> browserRows(int filter, std::string_view searchText) {
-  const std::string search = lowerAscii(searchText);
+  const std::vector<std::string> words = searchWords(searchText);
   const std::vector<ProgramEntry> entries = ProgramLibrary::instance().entries();
   const Favourites& favourites = Favourites::instance();
   std::vector<int> rows;
   for (size_t i = 0; i < entries.size(); ++i) {
     const ProgramEntry& entry = entries[i];
-    if (!search.empty() && lowerAscii(entry.name).find(search) == std::string::npos) continue;
+    if (!matchesSearch(entry, words)) continue;
     if (!passesFilter(filter, entry, favourites)) continue;
     rows.push_back(static_cast<int>(i));
   }

@@ -15,9 +15,10 @@ enum BrowserFilter : int {
   kBrowserSingle = -5,      // "Single (1 layer)"
 };
 
-// UI thread: library indices of the entries that pass filter and whose name contains
-// searchText (ASCII letters compared without case, every other byte exactly), in library
-// order. An empty searchText passes every name; an unknown filter lists nothing.
+// UI thread: library indices of the entries that pass filter and match searchText, in library
+// order: every word of searchText (split at spaces) occurs somewhere in the entry's name or
+// its category's name, in any order (ASCII letters compared without case, every other byte
+// exactly). A searchText without words passes every entry; an unknown filter lists nothing.
 std::vector<int> browserRows(int filter, std::string_view searchText);
 
 }  // namespace velkor

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -165,6 +166,24 @@ TEST_F(ActionTest, SearchActions) {
   ui->searchActive = false;
   ui->runAction(9501);
   EXPECT_TRUE(ui->searchActive);
+
+  // Closing keeps the text; opening again starts with an empty search.
+  ui->searchText = "bass";
+  ui->runAction(5);
+  EXPECT_EQ(ui->overlay, kOverlayNone);
+  ui->runAction(5);
+  EXPECT_EQ(ui->overlay, kOverlayBrowser);
+  EXPECT_EQ(ui->searchText, "");
+}
+
+// Without xdg-open the user folder's path is shown in a warning instead.
+TEST_F(ActionTest, OpenUserFolderWithoutXdgOpenShowsThePath) {
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", "/nonexistent-velkor-path", 1);
+  ui->runAction(13);
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_EQ(host.warnings.size(), 1u);
+  EXPECT_NE(host.warnings[0].second.find(userFolder()), std::string::npos) << host.warnings[0].second;
 }
 
 TEST_F(ActionTest, WindowSizeOversamplingAndPolyphonyAreSavedAndApplied) {

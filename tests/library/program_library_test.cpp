@@ -194,6 +194,21 @@ TEST(Browser, FiltersAndSearch) {
   EXPECT_EQ(browserRows(kBrowserUser, "caf\xC3\xA9"), std::vector<int>{cafe});
   EXPECT_EQ(browserRows(kBrowserAll, "").size(), static_cast<size_t>(library.count()));
   EXPECT_TRUE(browserRows(kBrowserAll, "no such program name").empty());
+  // Words in any order, anywhere in the name or the category's name.
+  struct Case {
+    const char* search;
+    std::vector<int> rows;
+  } cases[] = {
+      {"grand pi", {grand}},
+      {"  pi   GRAND ", {grand}},
+      {"ano pad", {pad}},      // "pad": the name and the category alike
+      {"piano pad", {pad}},    // "piano" in the name, or the category of Grand Piano
+      {"keys piano", {}},      // no entry has both
+      {"pad piano grand", {}},
+      {"caf\xC3\xA9 keys", {cafe}},  // "Keys": name and category
+  };
+  for (const Case& k : cases) EXPECT_EQ(browserRows(kBrowserUser, k.search), k.rows) << k.search;
+  EXPECT_EQ(browserRows(kBrowserUser, "   "), browserRows(kBrowserUser, ""));
   EXPECT_TRUE(browserRows(kBrowserFavourites, "").empty());
   EXPECT_TRUE(browserRows(19, "").empty());
   EXPECT_TRUE(browserRows(-6, "").empty());
