@@ -426,6 +426,31 @@ TEST_F(Vst3Module, ProcessesNotesAndChangesAtEveryBlockSize) {
   plugin.stop();
 }
 
+// A host that re-applies its own (perhaps rounded) parameter values and program before the
+// plug-in's state on reopen: the state, loaded last, wins for the rows and the program alike.
+TEST_F(Vst3Module, StateLoadedAfterTheHostsOwnValuesWins) {
+  Plugin plugin(factory());
+  plugin.start(&host_);
+  IEditController* c = plugin.controller;
+  const ParamID program = 200000;
+  ParameterInfo info{};
+  ASSERT_EQ(c->getParameterInfo(c->getParameterCount() - 1, info), kResultOk);
+  ASSERT_EQ(info.id, program);
+  const double nine = 9.0 / info.stepCount;
+  ASSERT_EQ(c->setParamNormalized(program, nine), kResultOk);
+  ASSERT_EQ(c->setParamNormalized(3, 0.75), kResultOk);
+  MemoryStream saved;
+  ASSERT_EQ(plugin.component->getState(&saved), kResultOk);
+
+  ASSERT_EQ(c->setParamNormalized(program, 0.0), kResultOk);  // rounded to an integer on 0–1
+  ASSERT_EQ(c->setParamNormalized(3, 1.0), kResultOk);
+  saved.position = 0;
+  ASSERT_EQ(plugin.component->setState(&saved), kResultOk);
+  EXPECT_DOUBLE_EQ(c->getParamNormalized(program), nine);
+  EXPECT_DOUBLE_EQ(c->getParamNormalized(3), 0.75);
+  plugin.stop();
+}
+
 TEST_F(Vst3Module, StateTravelsThroughStreamsWithShortAndFailingReads) {
   ComponentHandler handler;
   Plugin a(factory());
