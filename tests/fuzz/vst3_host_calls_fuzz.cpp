@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary sequences of host calls on one VST3 plug-in object — blocks of
 // any size with arbitrary note events and parameter queues, state streams with short and
-// failing reads, typed and displayed parameter values, rate changes and activation.
+// failing reads, typed and displayed parameter values, the program parameter and program names,
+// rate changes and activation.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,10 @@ struct Reader {
       case 0: return u16() % 658;
       case 1: return 100000 + byte() % 130;
       case 2: return static_cast<ParamID>(u16()) << 16 | u16();
-      default: return 657 + byte() % 4;
+      default: {
+        const uint8_t b = byte();
+        return b % 5 == 4 ? velkor::QzVst3::kProgramParamId : 657 + b % 4;
+      }
     }
   }
 };
@@ -114,7 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 3: {
         String128 text;
-        p.getParamStringByValue(in.id(), in.value(), text);
+        const ParamID id = in.id();
+        p.getParamStringByValue(id, in.value(), text);
+        p.plainParamToNormalized(id, in.value() * in.i16());
+        p.getProgramName(velkor::QzVst3::kProgramListId, in.i16(), text);
         break;
       }
       case 4: p.setParamNormalized(in.id(), in.value()); break;
