@@ -98,6 +98,7 @@ void QzEngine::handleMidi(const MidiEvent& event) {
       float value = 0.0f;
       if (midiLearn.controlChange(data1, data2, row, value)) {
         setParamNormalized(row, value);
+        learnedMoved_ = true;  // heard from the next tick, as a fixed-duty controller is
       } else {
         applyController(*this, data1, data2);
       }

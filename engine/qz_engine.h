@@ -254,6 +254,7 @@ class QzEngine {
   ProgramSlot* takeAudioSpare();
   bool selectReadyProgram(int row);
   bool insideBlock_ = false;            // audio thread
+  bool learnedMoved_ = false;           // audio thread: a learned controller set a row
   bool programChangedInBlock_ = false;  // audio thread: onProgramChanged due after the block
   // The rate change itself, without the configuration gate.
   void applySampleRate(double hostRate);
