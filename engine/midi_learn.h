@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "library/controller_bindings.h"
@@ -45,7 +46,7 @@ class MidiLearn {
     for (size_t w = 0; w < moved_.size(); ++w) {
       uint64_t bits = moved_[w].exchange(0, std::memory_order_acquire);
       while (bits != 0) {
-        const int bit = __builtin_ctzll(bits);
+        const int bit = std::countr_zero(bits);
         bits &= bits - 1;
         moved(static_cast<int>(w * 64) + bit);
       }
