@@ -65,7 +65,10 @@ QzLv2* QzLv2::create(double rate, const LV2_Feature* const* features) {
 }
 
 QzLv2::QzLv2(double rate, const Lv2Urids& urids)
-    : head_{&kLv2EditorAccess, this}, urids_(urids), instance_(std::make_unique<PluginInstance>()) {
+    : head_{&kLv2EditorAccess, this},
+      urids_(urids),
+      rate_(rate),
+      instance_(std::make_unique<PluginInstance>()) {
   seen_.fill(std::numeric_limits<float>::quiet_NaN());
   engine().updateSampleRate(rate);
 }
@@ -88,8 +91,8 @@ void QzLv2::connectPort(uint32_t port, void* data) {
 }
 
 void QzLv2::activate() {
-  // A host re-activates after stopping: notes it held then are gone.
-  engine().allNotesOff(true);
+  // As the other formats do on activation: the rate is set again, which cuts every voice.
+  engine().updateSampleRate(rate_);
 }
 
 float QzLv2::portToNormalized(int row, float value) {

@@ -61,6 +61,7 @@ class QzLv2 {
 
   Lv2InstanceHead head_;
   Lv2Urids urids_;
+  double rate_;
   std::unique_ptr<PluginInstance> instance_;
   const LV2_Atom_Sequence* events_ = nullptr;
   float* outL_ = nullptr;
