@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "library/program_library.h"
@@ -69,7 +68,10 @@ QzLv2::QzLv2(double rate, const Lv2Urids& urids)
       urids_(urids),
       rate_(rate),
       instance_(std::make_unique<PluginInstance>()) {
-  seen_.fill(std::numeric_limits<float>::quiet_NaN());
+  const ParamRegistry& registry = ParamRegistry::instance();
+  for (int row = 0; row < kParamCount; ++row) {
+    applied_[static_cast<size_t>(row)] = registry.info(row).defaultValue;
+  }
   engine().updateSampleRate(rate);
 }
 
@@ -96,7 +98,6 @@ void QzLv2::activate() {
 }
 
 float QzLv2::portToNormalized(int row, float value) {
-  if (!std::isfinite(value)) return -1.0f;
   return snapToStep(row, ParamRegistry::instance().toNormalized(row, value));
 }
 
@@ -104,22 +105,30 @@ float QzLv2::normalizedToPort(int row, float normalized) {
   return ParamRegistry::instance().fromNormalized(row, normalized);
 }
 
-// A port changes the engine only when its value differs from the last one read, so that the
-// values hosts keep in their ports do not undo program changes, state restores and editor
-// edits. The first value read is taken as it stands.
+// A port changes the engine only when its value differs from the last one applied (at first
+// the row's default, which the bundle declares as the port's default), so that the values hosts
+// keep in their ports do not undo program changes, presets, state restores and editor edits,
+// while a value a host sets before the first block (jalv -c) still counts. After a state
+// restore the ports' values at the next block are taken as they stand: hosts set ports from
+// their saved values around the restore, and the restored chunk holds the program's own.
+// NaN and infinities are ignored.
 void QzLv2::applyControlPorts() {
+  if (resyncPorts_.exchange(false, std::memory_order_acquire)) {
+    for (int row = 0; row < kParamCount; ++row) {
+      const float* port = controls_[static_cast<size_t>(row)];
+      if (port != nullptr && std::isfinite(*port)) applied_[static_cast<size_t>(row)] = *port;
+    }
+    return;
+  }
   QzEngine& engine = this->engine();
   for (int row = 0; row < kParamCount; ++row) {
     const float* port = controls_[static_cast<size_t>(row)];
     if (port == nullptr) continue;
     const float value = *port;
-    float& seen = seen_[static_cast<size_t>(row)];
-    if (value == seen || (std::isnan(value) && std::isnan(seen))) continue;
-    const bool first = std::isnan(seen);
-    seen = value;
-    if (first) continue;
-    const float normalized = portToNormalized(row, value);
-    if (normalized >= 0.0f) engine.setParamNormalized(row, normalized);
+    float& applied = applied_[static_cast<size_t>(row)];
+    if (!std::isfinite(value) || value == applied) continue;
+    applied = value;
+    engine.setParamNormalized(row, portToNormalized(row, value));
   }
 }
 
@@ -203,6 +212,7 @@ LV2_State_Status QzLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_State_
       std::fprintf(stderr, "Velkor: refused a state chunk of %zu bytes\n", text.size());
       return LV2_STATE_ERR_UNKNOWN;
     }
+    resyncPorts_.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
   }
   if (const void* data = retrieve(state, urids_.stateProgram, &size, &type, &flags)) {
@@ -211,6 +221,7 @@ LV2_State_Status QzLv2::restore(LV2_State_Retrieve_Function retrieve, LV2_State_
     std::memcpy(&row, data, sizeof row);
     if (row < 0 || row >= ProgramLibrary::instance().count()) return LV2_STATE_ERR_UNKNOWN;
     engine().selectProgram(row);
+    resyncPorts_.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
   }
   return LV2_STATE_ERR_NO_PROPERTY;

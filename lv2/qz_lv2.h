@@ -9,6 +9,7 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -47,8 +48,8 @@ class QzLv2 {
 
   QzEngine& engine() { return instance_->engine(); }
 
-  // A control port's value as the row's normalized value: NaN and infinities give −1 (ignored),
-  // others are clamped to the row's range and, for integer and list rows, snapped to a step.
+  // A control port's value as the row's normalized value: clamped to the row's range and, for
+  // integer and list rows, snapped to a step. value must be finite.
   static float portToNormalized(int row, float value);
   // A normalized value as the row's control port value.
   static float normalizedToPort(int row, float normalized);
@@ -67,8 +68,10 @@ class QzLv2 {
   float* outL_ = nullptr;
   float* outR_ = nullptr;
   std::array<const float*, kParamCount> controls_{};
-  // The value each control port held when last read; NaN until the port is first read.
-  std::array<float, kParamCount> seen_{};
+  // The control port value last applied to each row; the row's default at first.
+  std::array<float, kParamCount> applied_{};
+  // Set by a restore: the next block takes the ports' values as applied.
+  std::atomic<bool> resyncPorts_{false};
   double tempo_ = 0.0;
   bool tempoValid_ = false;
 };

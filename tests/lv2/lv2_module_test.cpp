@@ -202,7 +202,6 @@ std::vector<float> playChord(Instance& instance) {
 // instance, which then plays exactly as the first; a VST3 chunk restores into LV2 unchanged.
 TEST_F(Lv2Module, StateTravelsThroughTheHostAndAcrossFormats) {
   auto source = std::make_unique<Instance>(*world_, map_);
-  source->run(64);  // the ports' first values are taken as they stand
   const int cutoffRow = ParamRegistry::instance().indexOfKey("l1cut");
   ASSERT_GE(cutoffRow, 0);
   source->param(cutoffRow) = 800.0f;
@@ -232,6 +231,7 @@ TEST_F(Lv2Module, StateTravelsThroughTheHostAndAcrossFormats) {
   const std::vector<float> expected = playChord(*source);
   source.reset();
   Instance copy(*world_, map_);
+  copy.param(0) = 0.2f;  // a port value the host restores beside the state does not win over it
   lilv_state_restore(loaded, copy.instance, nullptr, nullptr, 0, nullptr);
   lilv_state_free(loaded);
   EXPECT_EQ(copy.saveChunk(), chunk);
@@ -272,12 +272,16 @@ TEST_F(Lv2Module, RefusesOrClampsBadHostInput) {
   EXPECT_EQ(lilv_plugin_instantiate(world_->plugin, 0.0, map_.features()), nullptr);
   EXPECT_EQ(lilv_plugin_instantiate(world_->plugin, std::nan(""), map_.features()), nullptr);
 
+  // A value set before the first block counts (jalv -c, sessions); NaN and infinities are
+  // ignored, enumerations are clamped to their items.
   Instance instance(*world_, map_);
-  instance.run(16);
   const ParamRegistry& registry = ParamRegistry::instance();
   const int volume = registry.indexOfKey("vol");
   const int voiceMode = registry.indexOfKey("poly");  // a list row: Poly, Mono, Legato
   ASSERT_GE(voiceMode, 0);
+  instance.param(voiceMode) = 1.0f;
+  instance.run(16);
+  EXPECT_EQ(chunkValue(instance.saveChunk(), "p.poly"), "1");
   const std::string before = chunkValue(instance.saveChunk(), "p.vol");
   instance.param(volume) = std::numeric_limits<float>::quiet_NaN();
   instance.param(voiceMode) = 99.0f;
