@@ -128,6 +128,13 @@ std::string pluginTtl() {
   out << kPrefixes;
   out << "<urn:velkor:license>\n  rdfs:label \"Velkor licence\" ;\n"
       << "  rdfs:comment \"The terms under which the Velkor project distributes Velkor.\" .\n\n";
+  // The state properties, so that presets and saved states name defined properties.
+  out << "<" << kLv2StateChunkUri << ">\n  a rdf:Property ;\n  rdfs:label \"state chunk\" ;\n"
+      << "  rdfs:comment \"The plug-in state every Velkor format stores: library position and "
+         "the whole current program.\" ;\n  rdfs:range atom:Chunk .\n\n";
+  out << "<" << kLv2StateProgramUri << ">\n  a rdf:Property ;\n  rdfs:label \"library program\" ;\n"
+      << "  rdfs:comment \"Index of the library program a preset selects, counted from 0.\" ;\n"
+      << "  rdfs:range xsd:int .\n\n";
   out << "<" << kLv2PluginUri << ":out>\n  a pg:StereoGroup, pg:OutputGroup ;\n"
       << "  lv2:symbol \"out\" ;\n  rdfs:label \"Output\" .\n\n";
   out << "<" << kLv2PluginUri << ">\n"
