@@ -9,6 +9,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
@@ -81,6 +82,8 @@ class Sequence {
   explicit Sequence(UridMap& map) : storage_(kBytes / 8) {
     lv2_atom_forge_init(&forge_, map.mapInterface());
     midiEvent_ = map.map(LV2_MIDI__MidiEvent);
+    timePosition_ = map.map(LV2_TIME__Position);
+    beatsPerMinute_ = map.map(LV2_TIME__beatsPerMinute);
     begin();
   }
   void begin() {
@@ -92,6 +95,15 @@ class Sequence {
     lv2_atom_forge_atom(&forge_, static_cast<uint32_t>(bytes.size()), midiEvent_);
     lv2_atom_forge_write(&forge_, bytes.data(), static_cast<uint32_t>(bytes.size()));  // pads
   }
+  // A time:Position object carrying only the tempo.
+  void tempo(int64_t time, float beatsPerMinute) {
+    lv2_atom_forge_frame_time(&forge_, time);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge_, &object, 0, timePosition_);
+    lv2_atom_forge_key(&forge_, beatsPerMinute_);
+    lv2_atom_forge_float(&forge_, beatsPerMinute);
+    lv2_atom_forge_pop(&forge_, &object);
+  }
   LV2_Atom_Sequence* data() { return reinterpret_cast<LV2_Atom_Sequence*>(storage_.data()); }
   LV2_Atom_Forge& forge() { return forge_; }
   static constexpr uint32_t kBytes = 1 << 16;
@@ -100,7 +112,7 @@ class Sequence {
   std::vector<uint64_t> storage_;
   LV2_Atom_Forge forge_{};
   LV2_Atom_Forge_Frame frame_{};
-  LV2_URID midiEvent_ = 0;
+  LV2_URID midiEvent_ = 0, timePosition_ = 0, beatsPerMinute_ = 0;
 };
 
 // One instance with its ports: the control values (defaults from the bundle), the event

@@ -136,15 +136,17 @@ TEST_F(Lv2Module, BundleDescribesPortsFeaturesUiAndPresetsFromTheRegistry) {
   lilv_nodes_free(presets);
 }
 
-// Notes, a controller and a port automated at a block start, in blocks of changing size: the
-// LV2 instance and the VST3 module (the same notes, the same normalized value) agree on every
-// sample, and end with the same state chunk.
+// Notes and ports automated at block starts, with the arpeggiator following a host tempo, in
+// blocks of changing size: the LV2 instance and the VST3 module (the same notes, the same
+// normalized values, the same tempo) agree on every sample, and end with the same state chunk.
 TEST_F(Lv2Module, RendersBitForBitLikeTheVst3Module) {
   Instance lv2(*world_, map_);
   ASSERT_NE(lv2.instance, nullptr);
   Vst3Plugin vst3(vst3_->factory);
   const ParamRegistry& registry = ParamRegistry::instance();
   const int volumeRow = 0;  // "vol"
+  const int arpRow = registry.indexOfKey("arpon");
+  ASSERT_GE(arpRow, 0);
   const float volume = 0.37f;
   const int sizes[] = {256, 37, 512, 1, 1024, 300, 256, 4096};
   size_t compared = 0;
@@ -153,7 +155,12 @@ TEST_F(Lv2Module, RendersBitForBitLikeTheVst3Module) {
     const int frames = sizes[b % 8];
     vst3test::ProcessBlock block(frames);
     block.data.processContext = &block.context;
+    block.context.state = vst3::ProcessContext::kTempoValid;
+    block.context.tempo = 93.0;  // the LV2 host sends it once
     if (b == 0) {
+      lv2.events.tempo(0, 93.0f);
+      lv2.param(arpRow) = 1.0f;
+      block.changes.add(arpRow, {{0, 1.0}});
       lv2.events.midi(0, {0x90, 60, 100});
       lv2.events.midi(frames / 2, {0x90, 64, 127});
       block.events.noteOn(0, 0, 60, 100 / 127.0f);
