@@ -11,6 +11,13 @@
 namespace velkor {
 namespace {
 
+// Only the members the editor sets: onProgramChanged may be read by the audio thread.
+void clearEditCallbacks(EngineCallbacks& callbacks) {
+  callbacks.onParamEdit = nullptr;
+  callbacks.onBeginEdit = nullptr;
+  callbacks.onEndEdit = nullptr;
+}
+
 struct Lv2Editor {
   Lv2Editor(QzLv2& p, const Lv2EditorHost& h) : plugin(p), host(h), window(p.engine()) {}
   QzLv2& plugin;
@@ -40,7 +47,7 @@ void* open(void* instance, unsigned long parent, const Lv2EditorHost* host) {
       if (e->host.touch != nullptr) e->host.touch(e->host.context, lv2ParamPort(row), false);
     };
     if (!e->window.open(parent)) {
-      callbacks = {};
+      clearEditCallbacks(callbacks);
       return nullptr;
     }
     return editor.release();
@@ -53,7 +60,7 @@ void close(void* editor) {
   auto* e = static_cast<Lv2Editor*>(editor);
   if (e == nullptr) return;
   e->window.close();
-  e->plugin.engine().callbacks = {};
+  clearEditCallbacks(e->plugin.engine().callbacks);
   delete e;
 }
 
