@@ -3,6 +3,7 @@
 // sequences written with the atom forge, and the state interface called directly.
 #pragma once
 
+#include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -67,6 +68,14 @@ class World {
     LilvNode* pluginUri = lilv_new_uri(world, velkor::kLv2PluginUri);
     plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), pluginUri);
     lilv_node_free(pluginUri);
+    // lilv unloads the binary with its last instance; the module stays mapped here, as most
+    // hosts keep it: the process-wide options and favourites it builds are heap objects that
+    // an unload would leave behind.
+    if (plugin != nullptr) {
+      char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
+      dlopen(path, RTLD_NOW | RTLD_LOCAL);
+      lilv_free(path);
+    }
   }
   ~World() { lilv_world_free(world); }
   World(const World&) = delete;
