@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kPrefixes =
     "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
@@ -148,7 +149,8 @@ std::string pluginTtl() {
       << "  lv2:minorVersion " << kLv2MinorVersion << " ;\n"
       << "  lv2:microVersion " << kLv2MicroVersion << " ;\n"
       << "  lv2:requiredFeature urid:map ;\n"
-      << "  lv2:optionalFeature lv2:hardRTCapable ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable, opts:options ;\n"
+      << "  opts:supportedOption bufsz:sequenceSize ;\n"
       << "  lv2:extensionData state:interface ;\n"
       << "  ui:ui <" << kLv2UiUri << "> ;\n"
       << "  pg:mainOutput <" << kLv2PluginUri << ":out> ;\n"

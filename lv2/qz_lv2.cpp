@@ -4,7 +4,9 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/time/time.h>
 
 #include <algorithm>
@@ -24,13 +26,27 @@ extern const Lv2EditorAccess kLv2EditorAccess;  // editor_access.cpp
 
 namespace {
 
-const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
+const void* findFeature(const LV2_Feature* const* features, const char* uri) {
   for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
-    if (features[i]->URI != nullptr && std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
-      return static_cast<const LV2_URID_Map*>(features[i]->data);
+    if (features[i]->URI != nullptr && std::strcmp(features[i]->URI, uri) == 0) {
+      return features[i]->data;
     }
   }
   return nullptr;
+}
+
+// The host's event buffer size in bytes (bufsz:sequenceSize among its options), or 0.
+uint32_t sequenceCapacity(const LV2_Options_Option* options, LV2_URID key, LV2_URID intType) {
+  for (int i = 0; options != nullptr && options[i].key != 0 && i < 256; ++i) {
+    const LV2_Options_Option& option = options[i];
+    if (option.key == key && option.type == intType && option.size == sizeof(int32_t) &&
+        option.value != nullptr) {
+      int32_t bytes = 0;
+      std::memcpy(&bytes, option.value, sizeof bytes);
+      return bytes > static_cast<int32_t>(sizeof(LV2_Atom_Sequence)) ? static_cast<uint32_t>(bytes) : 0;
+    }
+  }
+  return 0;
 }
 
 // The number of data bytes a channel message carries after its status byte; −1 for others.
@@ -45,7 +61,7 @@ int channelMessageDataBytes(uint8_t status) {
 }  // namespace
 
 QzLv2* QzLv2::create(double rate, const LV2_Feature* const* features) {
-  const LV2_URID_Map* map = findMap(features);
+  const auto* map = static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map));
   if (map == nullptr || map->map == nullptr) {
     std::fprintf(stderr, "Velkor: the host gives no urid:map; the instrument needs it\n");
     return nullptr;
@@ -60,7 +76,11 @@ QzLv2* QzLv2::create(double rate, const LV2_Feature* const* features) {
                        m(LV2_ATOM__Long),     m(LV2_ATOM__Chunk),    m(LV2_ATOM__String),
                        m(LV2_MIDI__MidiEvent), m(LV2_TIME__Position), m(LV2_TIME__beatsPerMinute),
                        m(kLv2StateChunkUri),  m(kLv2StateProgramUri)};
-  return new QzLv2(rate, urids);
+  auto* plugin = new QzLv2(rate, urids);
+  plugin->sequenceCapacity_ = sequenceCapacity(
+      static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options)),
+      m(LV2_BUF_SIZE__sequenceSize), urids.atomInt);
+  return plugin;
 }
 
 QzLv2::QzLv2(double rate, const Lv2Urids& urids)
@@ -148,12 +168,14 @@ void QzLv2::readPosition(const LV2_Atom_Object* object) {
 
 // Walks the sequence with every event's header and body checked against the sequence's
 // size, so that a sequence whose sizes do not add up ends the walk instead of reading past it.
+// A sequence that claims more than the buffer size the host announced is cut to that size.
 void QzLv2::readEvents(int frames) {
   const LV2_Atom_Sequence* sequence = events_;
   if (sequence == nullptr || sequence->atom.type != urids_.atomSequence) return;
   EventList& events = instance_->events();
   const auto* body = reinterpret_cast<const uint8_t*>(&sequence->body);
-  const uint32_t size = sequence->atom.size;
+  uint32_t size = sequence->atom.size;
+  if (sequenceCapacity_ > 0) size = std::min<uint32_t>(size, sequenceCapacity_ - sizeof(LV2_Atom));
   uint32_t offset = sizeof(LV2_Atom_Sequence_Body);
   while (offset + sizeof(LV2_Atom_Event) <= size) {
     const auto* event = reinterpret_cast<const LV2_Atom_Event*>(body + offset);

@@ -72,6 +72,8 @@ class QzLv2 {
   std::array<float, kParamCount> applied_{};
   // Set by a restore: the next block takes the ports' values as applied.
   std::atomic<bool> resyncPorts_{false};
+  // The host's bufsz:sequenceSize (0 when it gave none): the most a sequence may hold.
+  uint32_t sequenceCapacity_ = 0;
   double tempo_ = 0.0;
   bool tempoValid_ = false;
 };

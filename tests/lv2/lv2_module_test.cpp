@@ -3,6 +3,10 @@
 // Turtle and across formats, presets and program changes, and bad host input.
 #include <gtest/gtest.h>
 
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -326,6 +330,41 @@ TEST_F(Lv2Module, RefusesOrClampsBadHostInput) {
   instance.run(64);  // no event input, no output: nothing happens
   lilv_instance_connect_port(instance.instance, velkor::kLv2EventsPort, instance.events.data());
   lilv_instance_connect_port(instance.instance, velkor::kLv2OutLeftPort, instance.left.data());
+
+  // A sequence claiming more than the buffer size the host announced (bufsz:sequenceSize) is
+  // read only within that size (the sanitizer flavour catches a read past the 256 bytes).
+  {
+    const int32_t capacity = 256;
+    const LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, map_.map(LV2_BUF_SIZE__sequenceSize), sizeof capacity,
+         map_.map(LV2_ATOM__Int), &capacity},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature* features[] = {map_.features()[0], &optionsFeature, nullptr};
+    LilvInstance* small = lilv_plugin_instantiate(world_->plugin, 48000.0, features);
+    ASSERT_NE(small, nullptr);
+    auto buffer = std::make_unique<uint64_t[]>(capacity / 8);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, map_.mapInterface());
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer.get()), capacity);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_sequence_head(&forge, &frame, 0);
+    const uint8_t noteOn[3] = {0x90, 60, 120};
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_atom(&forge, 3, map_.map(LV2_MIDI__MidiEvent));
+    lv2_atom_forge_write(&forge, noteOn, 3);
+    auto* claimed = reinterpret_cast<LV2_Atom_Sequence*>(buffer.get());
+    claimed->atom.size = 1u << 31;
+    std::vector<float> left(256), right(256);
+    lilv_instance_connect_port(small, velkor::kLv2EventsPort, claimed);
+    lilv_instance_connect_port(small, velkor::kLv2OutLeftPort, left.data());
+    lilv_instance_connect_port(small, velkor::kLv2OutRightPort, right.data());
+    lilv_instance_activate(small);
+    lilv_instance_run(small, 256);
+    EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.0f);  // the note inside still plays
+    lilv_instance_deactivate(small);
+    lilv_instance_free(small);
+  }
 
   // State: a wrong type, a refused chunk and one over the size limit change nothing.
   const std::string chunk = instance.saveChunk();
