@@ -26,6 +26,14 @@
 #include "vst2/vst2_abi.h"
 #include "vst3/class_info.h"
 #include "vst3/content_scale_support.h"
+#ifdef VELKOR_LV2_BUNDLE_PATH
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include "lv2/lv2_ports.h"
+#endif
 
 namespace velkor::test {
 namespace {
@@ -341,6 +349,136 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
   // The module stays mapped, as hosts keep it: its process-wide resources then stay in the
   // leak checker's sight instead of turning into reports about an unloaded module.
   (void)handle;
+}
+#endif
+
+#ifdef VELKOR_LV2_BUNDLE_PATH
+// The LV2 host's side: the port writes, gestures and size requests the UI sends.
+struct Lv2UiHost {
+  static void write(LV2UI_Controller, uint32_t port, uint32_t size, uint32_t protocol, const void* data) {
+    if (size == sizeof(float) && protocol == 0) writes.push_back({port, *static_cast<const float*>(data)});
+  }
+  static int resize(LV2UI_Feature_Handle, int w, int h) {
+    sizes.push_back({w, h});
+    return 0;
+  }
+  static void touch(LV2UI_Feature_Handle, uint32_t port, bool grabbed) { touches.push_back({port, grabbed}); }
+  static LV2_URID map(LV2_URID_Map_Handle, const char* uri) {
+    static std::vector<std::string> uris;
+    const auto it = std::find(uris.begin(), uris.end(), uri);
+    if (it != uris.end()) return LV2_URID(it - uris.begin() + 1);
+    uris.push_back(uri);
+    return LV2_URID(uris.size());
+  }
+  static inline std::vector<std::pair<uint32_t, float>> writes;
+  static inline std::vector<std::pair<int, int>> sizes;
+  static inline std::vector<std::pair<uint32_t, bool>> touches;
+};
+
+TEST_F(ModuleEditorTest, Lv2UiInTheParentWindowDrivenByIdle) {
+  const std::string bundle = VELKOR_LV2_BUNDLE_PATH;
+  void* dspLibrary = dlopen((bundle + "/Velkor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* uiLibrary = dlopen((bundle + "/Velkor_ui.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(dspLibrary, nullptr) << dlerror();
+  ASSERT_NE(uiLibrary, nullptr) << dlerror();
+  EXPECT_EQ(dlsym(uiLibrary, "lv2_descriptor"), nullptr);
+  EXPECT_EQ(dlsym(dspLibrary, "lv2ui_descriptor"), nullptr);
+  auto dspEntry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(dspLibrary, "lv2_descriptor"));
+  auto uiEntry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(uiLibrary, "lv2ui_descriptor"));
+  ASSERT_TRUE(dspEntry != nullptr && uiEntry != nullptr);
+  const LV2_Descriptor* dsp = dspEntry(0);
+  const LV2UI_Descriptor* ui = uiEntry(0);
+  ASSERT_TRUE(dsp != nullptr && ui != nullptr && dspEntry(1) == nullptr && uiEntry(1) == nullptr);
+
+  LV2_URID_Map map{nullptr, Lv2UiHost::map};
+  LV2_Feature mapFeature{LV2_URID__map, &map};
+  const LV2_Feature* dspFeatures[] = {&mapFeature, nullptr};
+  LV2_Handle instance = dsp->instantiate(dsp, 48000.0, bundle.c_str(), dspFeatures);
+  ASSERT_NE(instance, nullptr);
+
+  LV2UI_Resize resize{nullptr, Lv2UiHost::resize};
+  LV2UI_Touch touch{nullptr, Lv2UiHost::touch};
+  LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(host->parent())};
+  LV2_Feature access{LV2_INSTANCE_ACCESS_URI, instance};
+  LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+  LV2_Feature touchFeature{LV2_UI__touch, &touch};
+  LV2UI_Widget widget = nullptr;
+  // Without instance-access or without a parent there is no UI.
+  const LV2_Feature* noAccess[] = {&parent, &resizeFeature, nullptr};
+  const LV2_Feature* noParent[] = {&access, nullptr};
+  EXPECT_EQ(ui->instantiate(ui, kLv2PluginUri, bundle.c_str(), Lv2UiHost::write, nullptr, &widget, noAccess), nullptr);
+  EXPECT_EQ(ui->instantiate(ui, kLv2PluginUri, bundle.c_str(), Lv2UiHost::write, nullptr, &widget, noParent), nullptr);
+  EXPECT_TRUE(host->children(host->parent()).empty());
+
+  const LV2_Feature* features[] = {&parent, &access, &resizeFeature, &touchFeature, nullptr};
+  Lv2UiHost::sizes.clear();
+  LV2UI_Handle handle = ui->instantiate(ui, kLv2PluginUri, bundle.c_str(), Lv2UiHost::write, nullptr, &widget, features);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_FALSE(Lv2UiHost::sizes.empty());
+  EXPECT_EQ(Lv2UiHost::sizes.back(), std::make_pair(1200, 790));
+  const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
+  const auto* uiResize = static_cast<const LV2UI_Resize*>(ui->extension_data(LV2_UI__resize));
+  ASSERT_TRUE(idle != nullptr && uiResize != nullptr);
+  auto run = [&](int ms) {
+    XSync(host->display(), False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      EXPECT_EQ(idle->idle(handle), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+  };
+  run(150);
+  int w = 0, h = 0;
+  const Window editor = editorChild(w, h);
+  ASSERT_NE(editor, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(widget), editor);
+  EXPECT_EQ(w, 1200);
+
+  const auto [tx, ty] = reference.tabCentre(3);
+  host->click(editor, tx, ty);
+  run(150);
+  host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
+  run(100);
+  expectSnapshot(editor, 3);
+  std::printf("lv2: EFFECTS tab clicked under ui:idleInterface; window equals velkor-snapshot\n");
+
+  // A toggle clicked in the editor reaches the host as its control port's write, with the
+  // gesture around it.
+  int toggleTab = 0;
+  auto toggle = reference.ui.regions.end();
+  for (; toggleTab < 4 && toggle == reference.ui.regions.end(); ++toggleTab) {
+    reference.paint(toggleTab, 1.0f);
+    toggle = std::find_if(reference.ui.regions.begin(), reference.ui.regions.end(),
+                          [](const HitRegion& r) { return r.kind == kRegionToggle; });
+  }
+  ASSERT_NE(toggle, reference.ui.regions.end());
+  const HitRegion target = *toggle;
+  const auto [ux, uy] = reference.tabCentre(toggleTab - 1);
+  host->click(editor, ux, uy);
+  run(150);
+  Lv2UiHost::writes.clear();
+  host->click(editor, int(target.x + target.w / 2), int(target.y + target.h / 2));
+  run(150);
+  ASSERT_FALSE(Lv2UiHost::writes.empty());
+  EXPECT_EQ(Lv2UiHost::writes.back().first, lv2ParamPort(target.id));
+  EXPECT_FALSE(Lv2UiHost::touches.empty());
+  std::printf("lv2: toggle clicked; port %u written with %g\n", Lv2UiHost::writes.back().first,
+              double(Lv2UiHost::writes.back().second));
+
+  Lv2UiHost::sizes.clear();
+  dragGrip(editor, run);
+  ASSERT_FALSE(Lv2UiHost::sizes.empty());
+  EXPECT_NEAR(Lv2UiHost::sizes.back().first / 1200.0, 1.25, 0.02);
+  EXPECT_EQ(uiResize->ui_resize(handle, 1200, 790), 0);  // the host sizes it back
+  run(100);
+  editorChild(w, h);
+  EXPECT_EQ(w, 1200);
+
+  ui->cleanup(handle);
+  XSync(host->display(), False);
+  EXPECT_TRUE(host->children(host->parent()).empty());
+  dsp->cleanup(instance);
+  std::printf("lv2: cleanup leaves no window behind\n");
 }
 #endif
 

@@ -1,6 +1,7 @@
--- Headless Ardour session for the VST3 module: a MIDI track with Velkor behind the test note
--- generator, an exported WAV, one parameter changed and the session saved.
--- Environment: VELKOR_SESSION_DIR, VELKOR_EXPORT_DIR, VELKOR_PARAM (index), VELKOR_VALUE.
+-- Headless Ardour session for the VST3 module (or the LV2 one): a MIDI track with Velkor behind
+-- the test note generator, an exported WAV, one parameter changed and the session saved.
+-- Environment: VELKOR_SESSION_DIR, VELKOR_EXPORT_DIR, VELKOR_PARAM (index), VELKOR_VALUE,
+-- VELKOR_PLUGIN_TYPE ("VST3" when unset, or "LV2").
 local dir = os.getenv ("VELKOR_SESSION_DIR")
 local export_dir = os.getenv ("VELKOR_EXPORT_DIR")
 local param = tonumber (os.getenv ("VELKOR_PARAM"))
@@ -9,8 +10,9 @@ local value = tonumber (os.getenv ("VELKOR_VALUE"))
 AudioEngine:set_backend ("None (Dummy)", "", "")
 assert (create_session (dir, "velkor", 48000), "session not created")
 
-local info = ARDOUR.LuaAPI.new_plugin_info ("Velkor", ARDOUR.PluginType.VST3)
-assert (not info:isnil (), "Velkor is not among the scanned VST3 plug-ins")
+local plugin_type = os.getenv ("VELKOR_PLUGIN_TYPE") or "VST3"
+local info = ARDOUR.LuaAPI.new_plugin_info ("Velkor", ARDOUR.PluginType[plugin_type])
+assert (not info:isnil (), "Velkor is not among the scanned " .. plugin_type .. " plug-ins")
 local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
   ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, info, nil, nil, 1,
   "Velkor", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)

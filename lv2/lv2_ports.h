@@ -1,0 +1,38 @@
+// The LV2 instrument's fixed identity and port layout, shared by the DSP binary, the UI binary,
+// the Turtle generator and the test host: port 0 takes MIDI and the host's time position,
+// ports 1 and 2 are the audio outputs, and port 3 + row is parameter row's control input.
+#pragma once
+
+#include <cstdint>
+
+#include "params/param_rows.h"
+
+namespace velkor {
+
+inline constexpr const char* kLv2PluginUri = "urn:velkor:instrument";
+inline constexpr const char* kLv2UiUri = "urn:velkor:instrument:ui";
+// Factory program n (counted from 0) is preset kLv2PresetUriPrefix + n.
+inline constexpr const char* kLv2PresetUriPrefix = "urn:velkor:preset:";
+// State properties: the state chunk every format stores, and a library program index (presets).
+inline constexpr const char* kLv2StateChunkUri = "urn:velkor:state:chunk";
+inline constexpr const char* kLv2StateProgramUri = "urn:velkor:state:program";
+
+inline constexpr uint32_t kLv2EventsPort = 0;
+inline constexpr uint32_t kLv2OutLeftPort = 1;
+inline constexpr uint32_t kLv2OutRightPort = 2;
+inline constexpr uint32_t kLv2FirstParamPort = 3;
+inline constexpr uint32_t kLv2PortCount = kLv2FirstParamPort + kParamCount;
+
+// The control port of parameter row, and back (−1 for a port that is no parameter).
+constexpr uint32_t lv2ParamPort(int row) { return kLv2FirstParamPort + static_cast<uint32_t>(row); }
+constexpr int lv2PortRow(uint32_t port) {
+  return port >= kLv2FirstParamPort && port < kLv2PortCount
+             ? static_cast<int>(port - kLv2FirstParamPort)
+             : -1;
+}
+
+// The plug-in's version in lv2:minorVersion / lv2:microVersion (an even minor version marks a release).
+inline constexpr int kLv2MinorVersion = 2;
+inline constexpr int kLv2MicroVersion = 0;
+
+}  // namespace velkor
