@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "clap/clap_extensions.h"
+#include "clap/clap_factory.h"
 #include "editor/x11/qz_window.h"
 #include "plugin/midi_mapping.h"
 

@@ -22,9 +22,6 @@ namespace velkor {
 
 class QzWindow;
 
-// The one plug-in this module describes.
-extern const clap::PluginDescriptor kClapDescriptor;
-
 class QzClap {
  public:
   // Main thread (the factory's create_plugin): no engine yet; init builds it.
