@@ -1,6 +1,7 @@
-// The built Velkor.clap driven as a host drives it, through clap_entry only: factory and
+// The built Velkor.clap driven as a host drives it, through clap_entry: factory and
 // descriptor, extensions, parameters, processing of CLAP notes, MIDI and parameter events,
-// state, presets and note names, and the same notes rendered alike by the VST3 module.
+// state, presets and note names, and the same notes rendered alike by the VST3 module; the
+// editor's edits as output events, with the plug-in object in-process.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <memory>
 
+#include "clap/clap_factory.h"
+#include "clap/qz_clap.h"
 #include "clap_host.h"
 #include "params/param_registry.h"
 #include "tests/vst3/vst3_host.h"
@@ -415,6 +418,52 @@ TEST_F(ClapModule, PresetsProgramChangesAndNoteNames) {
   ASSERT_TRUE(names->get(p.plugin, 35 - 27, &name));
   EXPECT_EQ(name.key, 35);
   EXPECT_STREQ(name.name, "Bass Drum 1");
+}
+
+// Edits made in the editor (through the engine's notifications) reach the host as parameter
+// events inside gesture brackets, from process while processing and from flush otherwise.
+TEST_F(ClapModule, EditorEditsReachTheHostAsEventsWithGestures) {
+  const Plugin* plugin = velkor::kClapFactory.createPlugin(&velkor::kClapFactory, &host_.host,
+                                                           velkor::kClapDescriptor.id);
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  ASSERT_TRUE(plugin->activate(plugin, kRate, 1, 512));
+  velkor::QzEngine& engine = velkor::QzClap::fromPlugin(plugin)->instance()->engine();
+  const auto* params = ext<PluginParams>(plugin, kExtParams);
+
+  auto edit = [&](int row, float value) {
+    engine.callbacks.onBeginEdit(row);
+    engine.setParamFromEditor(row, value);
+    engine.callbacks.onEndEdit(row);
+  };
+  edit(kRowVoiceMode, 0.5f);  // Mono
+  EXPECT_TRUE(host_.flushRequested);
+  Block block(64);
+  ASSERT_EQ(plugin->process(plugin, &block.process), kProcessContinue);
+  ASSERT_EQ(block.out.events.size(), 3u);
+  EXPECT_EQ(block.out.at(0).type, kEventParamGestureBegin);
+  EXPECT_EQ(block.out.at(2).type, kEventParamGestureEnd);
+  ASSERT_EQ(block.out.at(1).type, kEventParamValue);
+  const auto& change = reinterpret_cast<const EventParamValue&>(block.out.at(1));
+  EXPECT_EQ(change.paramId, static_cast<Id>(kRowVoiceMode));
+  EXPECT_EQ(change.value, 1.0);  // in the row's own steps
+  EXPECT_EQ(change.noteId, -1);
+  EXPECT_EQ(reinterpret_cast<const EventParamGesture&>(block.out.at(0)).paramId, static_cast<Id>(kRowVoiceMode));
+
+  plugin->deactivate(plugin);
+  edit(kRowLayer1Cutoff, 0.25f);
+  OutputList out;
+  params->flush(plugin, nullptr, &out.list);
+  ASSERT_EQ(out.events.size(), 3u);
+  EXPECT_NEAR(reinterpret_cast<const EventParamValue&>(out.events[1][0]).value, 0.25, 1e-6);
+  // More edits than the queue holds before the host takes them: the overflow is dropped, the
+  // values are still set and nothing blocks.
+  for (int i = 0; i < 2000; ++i) engine.setParamFromEditor(kRowVolume, (i % 100) / 100.0f);
+  OutputList many;
+  params->flush(plugin, nullptr, &many.list);
+  EXPECT_EQ(many.events.size(), static_cast<size_t>(velkor::EditQueue::kCapacity));
+  EXPECT_NEAR(engine.getParamNormalized(kRowVolume), 0.99, 1e-6);
+  plugin->destroy(plugin);
 }
 
 }  // namespace
