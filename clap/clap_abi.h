@@ -155,7 +155,7 @@ struct EventNote {
   double velocity;  // 0…1
 };
 
-enum NoteExpression : int32_t {
+enum NoteExpressionId : int32_t {
   kNoteExpressionVolume = 0,      // 0…4, linear gain (1 = unchanged)
   kNoteExpressionPan = 1,         // 0 left … 0.5 centre … 1 right
   kNoteExpressionTuning = 2,      // −120…120 semitones

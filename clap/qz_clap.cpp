@@ -151,6 +151,7 @@ QzClap::QzClap(const clap::Host* host) : host_(host) {
   plugin_.getExtension = pluginGetExtension;
   plugin_.onMainThread = pluginOnMainThread;
   for (auto& channel : noteIds_) channel.fill(kSilentNote);
+  for (auto& channel : startedIds_) channel.fill(kSilentNote);
 }
 
 QzClap::~QzClap() {
@@ -256,6 +257,7 @@ bool QzClap::activate(double sampleRate) {
   sampleRate_ = sampleRate;
   instance_->engine().updateSampleRate(sampleRate);  // cuts every voice
   for (auto& channel : noteIds_) channel.fill(kSilentNote);
+  for (auto& channel : startedIds_) channel.fill(kSilentNote);
   active_ = true;
   return true;
 }
@@ -264,6 +266,7 @@ void QzClap::reset() {
   if (!instance_) return;
   instance_->engine().allNotesOff(true);
   for (auto& channel : noteIds_) channel.fill(kSilentNote);
+  for (auto& channel : startedIds_) channel.fill(kSilentNote);
 }
 
 // ---- events ----
@@ -276,7 +279,10 @@ void QzClap::takeNote(const clap::EventNote& note, bool on) {
     if (note.key < 0 || note.key > 127) return;
     const int channel = note.channel >= 0 && note.channel < 16 ? note.channel : 0;
     if (const auto event = noteOnEvent(offset, channel, note.key, static_cast<float>(note.velocity))) {
-      if (events.addBounded(*event)) noteIds_[static_cast<size_t>(channel)][static_cast<size_t>(note.key)] = note.noteId;
+      if (events.addBounded(*event)) {
+        noteIds_[static_cast<size_t>(channel)][static_cast<size_t>(note.key)] = note.noteId;
+        startedIds_[static_cast<size_t>(channel)][static_cast<size_t>(note.key)] = note.noteId;
+      }
     }
     return;
   }
@@ -300,6 +306,36 @@ void QzClap::takeNote(const clap::EventNote& note, bool on) {
   }
 }
 
+// Tuning, volume, pressure and brightness reach the voices of the expression's note: by note id
+// (also in their release), else by key and channel; a key of −1 reaches the channel's held
+// notes, a channel of −1 every channel. Pan, vibrato and expression have no voice target.
+void QzClap::takeExpression(const clap::EventNoteExpression& e) {
+  NoteExpression kind = NoteExpression::kNone;
+  switch (e.expressionId) {
+    case clap::kNoteExpressionTuning: kind = NoteExpression::kPitch; break;
+    case clap::kNoteExpressionVolume: kind = NoteExpression::kVolume; break;
+    case clap::kNoteExpressionPressure: kind = NoteExpression::kPressure; break;
+    case clap::kNoteExpressionBrightness: kind = NoteExpression::kTimbre; break;
+    default: return;
+  }
+  if (e.portIndex > 0 || e.key > 127 || e.channel > 15) return;
+  const int32_t offset = static_cast<int32_t>(std::min<uint32_t>(e.header.time, INT32_MAX));
+  const auto value = static_cast<float>(e.value);  // NaN: the engine's neutral value
+  EventList& events = instance_->events();
+  for (int channel = 0; channel < 16; ++channel) {
+    if (e.channel >= 0 && channel != e.channel) continue;
+    if (e.noteId == -1) {
+      events.addBounded(noteExpressionEvent(offset, kind, channel, e.key, value));
+      continue;
+    }
+    for (int key = 0; key < 128; ++key) {
+      if (e.key >= 0 && key != e.key) continue;
+      if (startedIds_[static_cast<size_t>(channel)][static_cast<size_t>(key)] != e.noteId) continue;
+      events.addBounded(noteExpressionEvent(offset, kind, channel, key, value));
+    }
+  }
+}
+
 void QzClap::takeEvent(const clap::EventHeader& header) {
   if (header.spaceId != clap::kCoreEventSpaceId) return;
   switch (header.type) {
@@ -308,6 +344,10 @@ void QzClap::takeEvent(const clap::EventHeader& header) {
     case clap::kEventNoteChoke:
       if (header.size < sizeof(clap::EventNote)) return;
       takeNote(reinterpret_cast<const clap::EventNote&>(header), header.type == clap::kEventNoteOn);
+      return;
+    case clap::kEventNoteExpression:
+      if (header.size < sizeof(clap::EventNoteExpression)) return;
+      takeExpression(reinterpret_cast<const clap::EventNoteExpression&>(header));
       return;
     case clap::kEventParamValue: {
       if (header.size < sizeof(clap::EventParamValue)) return;
@@ -330,7 +370,7 @@ void QzClap::takeEvent(const clap::EventHeader& header) {
       if (!instance_->events().addBounded(event)) return;
       const int type = status & 0xF0;
       int32_t& id = noteIds_[status & 0x0F][event.data1];
-      if (type == 0x90 && event.data2 > 0) id = -1;
+      if (type == 0x90 && event.data2 > 0) id = startedIds_[status & 0x0F][event.data1] = -1;
       else if (type == 0x80 || type == 0x90) id = kSilentNote;
       return;
     }

@@ -89,6 +89,7 @@ class QzClap {
   void installCallbacks();
   void takeEvent(const clap::EventHeader& header);
   void takeNote(const clap::EventNote& note, bool on);
+  void takeExpression(const clap::EventNoteExpression& expression);
   void sendEdits(const clap::OutputEvents* out);
   void refreshKeyNames();
 
@@ -106,6 +107,9 @@ class QzClap {
   double sampleRate_ = 44100.0;
   // The note id of each sounding (channel, key), −1 for none; audio thread.
   std::array<std::array<int32_t, 128>, 16> noteIds_{};
+  // The note id each (channel, key) last started with, kept through the release, so that an
+  // expression by note id still reaches a releasing voice; audio thread.
+  std::array<std::array<int32_t, 128>, 16> startedIds_{};
   EditQueue edits_;
   std::atomic<bool> programChanged_{false};
   std::atomic<bool> editsDirty_{false};

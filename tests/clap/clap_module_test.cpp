@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "clap/clap_factory.h"
@@ -418,6 +419,96 @@ TEST_F(ClapModule, PresetsProgramChangesAndNoteNames) {
   ASSERT_TRUE(names->get(p.plugin, 35 - 27, &name));
   EXPECT_EQ(name.key, 35);
   EXPECT_STREQ(name.name, "Bass Drum 1");
+}
+
+// CLAP note expressions reach the voice of their note: by note id as by key and channel, also
+// in the release; an unknown id reaches nothing. Tuning moves the pitch, volume the level.
+TEST_F(ClapModule, NoteExpressionsReachTheVoiceOfTheirNote) {
+  // Renders notes id 1 (key 60) and id 2 (key 67) for 0.5 s with the given expressions in the
+  // first block after the notes, then releases id 1 and sends late ones; returns both halves.
+  struct Take {
+    std::vector<float> held, released;
+  };
+  auto render = [&](const std::function<void(InputList&)>& early,
+                    const std::function<void(InputList&)>& late) {
+    Instance p(host_);
+    Take take;
+    for (int b = 0; b < 200; ++b) {
+      Block block(240);
+      if (b == 0) {
+        block.in.note(kEventNoteOn, 0, 1, 0, 60, 0.9);
+        block.in.note(kEventNoteOn, 0, 2, 0, 67, 0.9);
+      }
+      if (b == 1 && early) early(block.in);
+      if (b == 100) {
+        block.in.note(kEventNoteOff, 0, 1, -1, -1);
+        if (late) late(block.in);
+      }
+      EXPECT_EQ(p.run(block), kProcessContinue);
+      auto& into = b < 100 ? take.held : take.released;
+      into.insert(into.end(), block.left.begin(), block.left.end());
+    }
+    return take;
+  };
+  auto expression = [](int32_t kind, int32_t id, int16_t channel, int16_t key, double value) {
+    return [=](InputList& in) {
+      EventNoteExpression e{};
+      e.header = {sizeof e, 10, kCoreEventSpaceId, kEventNoteExpression, 0};
+      e.expressionId = kind;
+      e.noteId = id;
+      e.portIndex = 0;
+      e.channel = channel;
+      e.key = key;
+      e.value = value;
+      in.add(e);
+    };
+  };
+  const Take plain = render(nullptr, nullptr);
+  const Take silentById = render(expression(kNoteExpressionVolume, 1, -1, -1, 0.0), nullptr);
+  const Take silentByKey = render(expression(kNoteExpressionVolume, -1, 0, 60, 0.0), nullptr);
+  const Take unknownId = render(expression(kNoteExpressionVolume, 9, -1, -1, 0.0), nullptr);
+  const Take panned = render(expression(kNoteExpressionPan, 1, -1, -1, 0.0), nullptr);
+  EXPECT_EQ(silentById.held, silentByKey.held);
+  EXPECT_NE(silentById.held, plain.held);
+  EXPECT_EQ(unknownId.held, plain.held);
+  EXPECT_EQ(panned.held, plain.held);  // pan has no voice target
+
+  // Tuning an octave up halves the period of the note's waveform, measured alone (id 2
+  // silenced) as the lag of the strongest autocorrelation over a held stretch.
+  auto period = [](const std::vector<float>& x) {
+    const size_t start = 4800, length = 4096;
+    int best = 0;
+    double bestScore = -1.0;
+    for (int lag = 40; lag <= 400; ++lag) {
+      double sum = 0.0, energy = 0.0;
+      for (size_t i = start; i < start + length; ++i) {
+        sum += double(x[i]) * x[i + static_cast<size_t>(lag)];
+        energy += double(x[i + static_cast<size_t>(lag)]) * x[i + static_cast<size_t>(lag)];
+      }
+      const double score = energy > 0.0 ? sum / std::sqrt(energy) : 0.0;
+      if (score > bestScore) {
+        bestScore = score;
+        best = lag;
+      }
+    }
+    return best;
+  };
+  auto alone = expression(kNoteExpressionVolume, 2, -1, -1, 0.0);
+  const Take base = render(alone, nullptr);
+  auto octaveUp = expression(kNoteExpressionTuning, 1, 0, -1, 12.0);
+  const Take up = render([&](InputList& in) { alone(in); octaveUp(in); }, nullptr);
+  EXPECT_NEAR(48000.0 / period(base.held), 261.6, 261.6 * 0.03);
+  EXPECT_NEAR(static_cast<double>(period(base.held)) / period(up.held), 2.0, 0.06);
+
+  // A note in its release still takes an expression by its id.
+  const Take releasedSilenced = render(nullptr, expression(kNoteExpressionVolume, 1, -1, -1, 0.0));
+  const Take releasedBothSilenced = render(alone, expression(kNoteExpressionVolume, 1, -1, -1, 0.0));
+  EXPECT_NE(releasedSilenced.released, plain.released);
+  float tail = 0.0f;
+  for (size_t i = 240 * 4; i < releasedBothSilenced.released.size(); ++i) {
+    tail = std::max(tail, std::fabs(releasedBothSilenced.released[i]));
+  }
+  EXPECT_LT(tail, 0.05f) << "only effect tails remain";
 }
 
 // Edits made in the editor (through the engine's notifications) reach the host as parameter
