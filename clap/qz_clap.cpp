@@ -3,7 +3,9 @@
 #include "clap/qz_clap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "clap/clap_extensions.h"
@@ -254,7 +256,6 @@ bool QzClap::noteName(uint32_t index, clap::NoteName& name) const {
 
 bool QzClap::activate(double sampleRate) {
   if (!instance_ || !(sampleRate > 0.0) || !std::isfinite(sampleRate)) return false;
-  sampleRate_ = sampleRate;
   instance_->engine().updateSampleRate(sampleRate);  // cuts every voice
   for (auto& channel : noteIds_) channel.fill(kSilentNote);
   for (auto& channel : startedIds_) channel.fill(kSilentNote);

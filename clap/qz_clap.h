@@ -104,7 +104,6 @@ class QzClap {
   const clap::HostPresetLoad* hostPresetLoad_ = nullptr;
   std::unique_ptr<PluginInstance> instance_;
   bool active_ = false;
-  double sampleRate_ = 44100.0;
   // The note id of each sounding (channel, key), −1 for none; audio thread.
   std::array<std::array<int32_t, 128>, 16> noteIds_{};
   // The note id each (channel, key) last started with, kept through the release, so that an
