@@ -20,6 +20,8 @@ constexpr int32_t kSilentNote = INT32_MIN;  // noteIds_ entry of a key that is n
 // What the tail extension reports: the bank's longest release with its effects stays under
 // −90 dBFS within this time of the last note-off.
 constexpr double kTailSeconds = 20.0;
+// The longest block activation prepares for; longer ones grow the buffers when they come.
+constexpr uint32_t kWarmUpFrames = 16384;
 
 QzClap* self(const clap::Plugin* plugin) { return QzClap::fromPlugin(plugin); }
 
@@ -30,9 +32,13 @@ bool pluginInit(const clap::Plugin* plugin) {
 
 void pluginDestroy(const clap::Plugin* plugin) { delete self(plugin); }
 
-bool pluginActivate(const clap::Plugin* plugin, double sampleRate, uint32_t, uint32_t) {
+bool pluginActivate(const clap::Plugin* plugin, double sampleRate, uint32_t, uint32_t maxFrames) {
   QzClap* p = self(plugin);
-  return p != nullptr && p->activate(sampleRate);
+  try {
+    return p != nullptr && p->activate(sampleRate, maxFrames);
+  } catch (...) {
+    return false;
+  }
 }
 
 void pluginDeactivate(const clap::Plugin* plugin) {
@@ -254,9 +260,18 @@ bool QzClap::noteName(uint32_t index, clap::NoteName& name) const {
   return true;
 }
 
-bool QzClap::activate(double sampleRate) {
+bool QzClap::activate(double sampleRate, uint32_t maxFrames) {
   if (!instance_ || !(sampleRate > 0.0) || !std::isfinite(sampleRate)) return false;
   instance_->engine().updateSampleRate(sampleRate);  // cuts every voice
+  // One silent block of the longest size the host will send sizes the engine's block buffers
+  // here, on the main thread, so that the audio thread's first block does not grow them.
+  const int warmFrames = static_cast<int>(std::min<uint32_t>(maxFrames, kWarmUpFrames));
+  if (warmFrames > 0) {
+    std::vector<float> left(static_cast<size_t>(warmFrames)), right(static_cast<size_t>(warmFrames));
+    instance_->events().clear();
+    instance_->render(left.data(), right.data(), warmFrames, kDefaultTempo);
+    instance_->engine().updateSampleRate(sampleRate);  // and back to the state of a fresh start
+  }
   for (auto& channel : noteIds_) channel.fill(kSilentNote);
   for (auto& channel : startedIds_) channel.fill(kSilentNote);
   active_ = true;

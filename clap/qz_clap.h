@@ -40,7 +40,8 @@ class QzClap {
 
   // ---- plug-in record, main thread unless marked ----
   bool init();
-  bool activate(double sampleRate);
+  // Takes the rate and prepares blocks of up to maxFrames.
+  bool activate(double sampleRate, uint32_t maxFrames);
   void deactivate() { active_ = false; }
   void reset();  // audio thread: cuts every note
   clap::ProcessStatus process(const clap::Process& process);  // audio thread
