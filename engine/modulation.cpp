@@ -29,7 +29,8 @@ TickModulation tickModulation(const float* plain, const PlayState& play, const M
   tick.glideDecay = std::exp(-steps.dt / tau);
   const double bendRange = play.bend < 0.0f ? P[kRowBdn] : P[kRowBup];
   tick.bendCents = play.bend * bendRange * 100.0;
-  tick.lfo1PitchDepth = P[kRowLfo1Mw] * play.modWheel + P[kRowLfo1Pit] + P[kRowAtPit] * play.pressure;
+  tick.lfo1PitchWithoutPressure = P[kRowLfo1Mw] * play.modWheel + P[kRowLfo1Pit];
+  tick.lfo1PitchDepth = tick.lfo1PitchWithoutPressure + P[kRowAtPit] * play.pressure;
   tick.lfo1Filter = P[kRowLfo1Flt];
   tick.lfo2Filter = P[kRowLfo2Flt];
   tick.wheelFilter = P[kRowMwFlt] * play.modWheel;
@@ -40,6 +41,10 @@ TickModulation tickModulation(const float* plain, const PlayState& play, const M
   tick.pressureAmp = 1.0 - (1.0 - play.pressure) * P[kRowAtAmp];
   tick.lfo2Pan = P[kRowLfo2Pan];
   tick.ccPan = play.ccPan;
+  tick.pressurePitchDepth = P[kRowAtPit];
+  tick.pressureFilterDepth = P[kRowAtFlt];
+  tick.pressureAmpDepth = P[kRowAtAmp];
+  tick.wheelFilterDepth = P[kRowMwFlt];
   return tick;
 }
 
@@ -51,7 +56,8 @@ bool sameSums(const TickModulation& a, const TickModulation& b) {
          same(a.lfo2Filter, b.lfo2Filter) && same(a.wheelFilter, b.wheelFilter) &&
          same(a.pressureFilter, b.pressureFilter) && same(a.levelMod, b.levelMod) &&
          same(a.lfo1AmpHalf, b.lfo1AmpHalf) && same(a.lfo2AmpHalf, b.lfo2AmpHalf) &&
-         same(a.pressureAmp, b.pressureAmp) && same(a.lfo2Pan, b.lfo2Pan) && same(a.ccPan, b.ccPan);
+         same(a.pressureAmp, b.pressureAmp) && same(a.lfo2Pan, b.lfo2Pan) && same(a.ccPan, b.ccPan) &&
+         same(a.lfo1PitchWithoutPressure, b.lfo1PitchWithoutPressure);
 }
 
 VoiceModulation advanceVoiceModulation(Voice& voice, const TickModulation& tick, uint32_t& rng) {
@@ -82,11 +88,31 @@ VoiceModulation advanceVoiceModulation(Voice& voice, const TickModulation& tick,
   VoiceModulation mod;
   mod.lfo1 = lfo1;
   mod.lfo2 = lfo2;
-  mod.pitchCents = voice.glideCents + tick.bendCents + tick.lfo1PitchDepth * lfo1 + voice.driftCents;
-  mod.filterSemitones = tick.lfo1Filter * lfo1 + tick.lfo2Filter * lfo2 + tick.wheelFilter + tick.pressureFilter;
-  mod.levelMod = tick.levelMod;
-  mod.ampMod = (1.0 - tick.lfo1AmpHalf * (1.0 - lfo1)) * (1.0 - tick.lfo2AmpHalf * (1.0 - lfo2)) * tick.pressureAmp;
   mod.panMod = lfo2 * tick.lfo2Pan + tick.ccPan;
+  if (!voice.expressive) {
+    mod.pitchCents = voice.glideCents + tick.bendCents + tick.lfo1PitchDepth * lfo1 + voice.driftCents;
+    mod.filterSemitones = tick.lfo1Filter * lfo1 + tick.lfo2Filter * lfo2 + tick.wheelFilter + tick.pressureFilter;
+    mod.levelMod = tick.levelMod;
+    mod.ampMod = (1.0 - tick.lfo1AmpHalf * (1.0 - lfo1)) * (1.0 - tick.lfo2AmpHalf * (1.0 - lfo2)) * tick.pressureAmp;
+    return mod;
+  }
+  // The voice's own pressure and timbre take the channel's pressure and mod wheel's place on
+  // their routes; its pitch offset and gain come on top of everything else.
+  float pitchDepth = tick.lfo1PitchDepth;
+  float pressureFilter = tick.pressureFilter;
+  double pressureAmp = tick.pressureAmp;
+  if (voice.notePressure >= 0.0f) {
+    const float pressure = voice.notePressure;
+    pitchDepth = tick.lfo1PitchWithoutPressure + tick.pressurePitchDepth * pressure;
+    pressureFilter = tick.pressureFilterDepth * pressure;
+    pressureAmp = 1.0 - (1.0 - pressure) * tick.pressureAmpDepth;
+  }
+  const float wheelFilter = voice.noteTimbre >= 0.0f ? tick.wheelFilterDepth * voice.noteTimbre : tick.wheelFilter;
+  mod.pitchCents = voice.glideCents + tick.bendCents + pitchDepth * lfo1 + voice.driftCents + voice.tuningCents +
+                   voice.expressionCents;
+  mod.filterSemitones = tick.lfo1Filter * lfo1 + tick.lfo2Filter * lfo2 + wheelFilter + pressureFilter;
+  mod.levelMod = tick.levelMod * voice.expressionGain;
+  mod.ampMod = (1.0 - tick.lfo1AmpHalf * (1.0 - lfo1)) * (1.0 - tick.lfo2AmpHalf * (1.0 - lfo2)) * pressureAmp;
   return mod;
 }
 

@@ -59,6 +59,13 @@ struct TickModulation {
   double pressureAmp = 1.0;    // the pressure's amplitude factor
   float lfo2Pan = 0.0f;
   float ccPan = 0.0f;
+  // The routes a voice's own pressure and timbre take in place of the channel's: the LFO1
+  // pitch depth without pressure, and the depths of pressure and mod wheel.
+  float lfo1PitchWithoutPressure = 0.0f;  // mod wheel and LFO1 pitch depths of LFO1 on pitch
+  float pressurePitchDepth = 0.0f;        // P[atpit]
+  float pressureFilterDepth = 0.0f;       // P[atflt], semitones
+  float pressureAmpDepth = 0.0f;          // P[atamp]
+  float wheelFilterDepth = 0.0f;          // P[mwflt], semitones
   // Set by the engine: the count of changes to the shared inputs of the sums (this struct less
   // the steps, the program's values, the vector gains and the rate), and whether every LFO
   // depth is zero, so that the sums do not depend on the LFOs' values.

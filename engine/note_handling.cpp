@@ -72,6 +72,10 @@ void applyController(QzEngine& engine, int controller, int value) {
 }  // namespace
 
 void QzEngine::handleMidi(const MidiEvent& event) {
+  if (event.expression != NoteExpression::kNone) {
+    setNoteExpression(event.expression, event.data1, event.data2 == kAllKeys ? -1 : event.data2, event.value);
+    return;
+  }
   const int type = event.status & 0xF0;
   const int channel = event.status & 0x0F;
   const int data1 = event.data1;
@@ -221,6 +225,7 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
   voice.lfo2Phase = static_cast<uint32_t>(nextUniform(rng) * 4294967296.0);
   voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
   voice.lfo2Held = voice.lfo2Prev = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
+  resetVoiceExpression(voice);
 
   const double factor = velocityFactor(static_cast<int32_t>(plain[kRowVCurve]), velocity);
   for (int layer = 0; layer < kLayerCount; ++layer) {

@@ -65,6 +65,25 @@ class QzEngine {
   void processBlock(float* outL, float* outR, int frames, const MidiEvent* events, int count,
                     double tempo);
 
+  // ---- Per-note expression ----
+  // Audio thread (processBlock's events, or between blocks on the thread that calls it): sets
+  // one expression on the voices playing key (0…127) on channel (0…15). Key −1 reaches every
+  // voice of the channel whose key is still held (by hand or by the sustain pedal); a given key
+  // also reaches its voices in their release. The value's unit is the kind's (midi_event.h):
+  //   kPitch     semitones added to the voice's pitch, clamped to ±128 (cents resolution far
+  //              below 0.001), for per-note bend and tuning;
+  //   kVolume    linear amplitude factor, clamped to 0…4;
+  //   kPressure  0…1: the voice's own pressure on the program's pressure routes (pitch depth of
+  //              LFO1, cutoff, amplitude) in place of the channel pressure;
+  //   kTimbre    0…1: the voice's own mod wheel on the program's mod wheel cutoff route.
+  // A NaN sets the neutral value (pitch 0, volume 1, pressure and timbre back to the channel's).
+  // Expressions last until the voice starts a new note (a legato re-pitch keeps them). To
+  // schedule one sample-accurately, pass noteExpressionEvent(...) among processBlock's events:
+  // it takes effect at its offset, in order with the MIDI there. Never allocates or waits.
+  void setNoteExpression(NoteExpression kind, int channel, int key, float value);
+  // The same on one voice (the note-start paths give a new voice its channel's expression).
+  void setVoiceExpression(Voice& voice, NoteExpression kind, float value);
+
   // UI thread: queue a MIDI message for the start of the next control tick; dropped when
   // 1023 messages are already waiting.
   void postUiMidi(uint8_t status, uint8_t data1, uint8_t data2);

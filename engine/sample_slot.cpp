@@ -230,11 +230,13 @@ void startSampleSlot(SampleSlot& slot, const SlotContext& ctx, const SlotStart& 
   }
   if (!(uint64_t{header.start} + 2 < header.end)) return;
 
-  // The fastest the note can be read: full bend up plus 150 cents of margin.
+  // The fastest the note can be read: full bend up plus 150 cents of margin, and the voice's
+  // tuning and per-note pitch at its start.
   const double bendUp = ctx.plain[kRowBup];
   const double fine = layerValue(ctx, kLayerFine);
   const double worst = rate / ctx.internalRate *
-                       std::exp2((bendUp * 100.0 + (xp + ctx.note) * 100.0 + fine - header.rootCents + 150.0) / 1200.0);
+                       std::exp2((bendUp * 100.0 + (xp + ctx.note) * 100.0 + fine - header.rootCents + 150.0 +
+                                 ctx.pitchOffsetCents) / 1200.0);
   const int32_t level = chooseCopyLevel(worst, int64_t{header.end} - header.loopStart, int64_t{header.end} - header.start);
   if (copies[level] == nullptr) return;
   slot.level = level;

@@ -31,6 +31,7 @@ struct SlotContext {
   uint64_t noteZeroStep = 0;     // note 0 frequency / internalRate · 2^48
   double mipLimit = 0.236;       // highest wavetable read step, in cycles per sample
   uint32_t* rng = nullptr;       // the engine's generator, for draws at slot start
+  double pitchOffsetCents = 0.0; // the voice's tuning and per-note pitch (copy choice at start)
   // This layer's coefficient sets for the slot's kind: amplitude, and filter (sample slot)
   // or filter/mod (synthesis slot).
   const EnvelopeCoefficients* ampCoefficients = nullptr;

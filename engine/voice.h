@@ -1,5 +1,5 @@
 // One voice of the 128-voice pool: the note it plays, its key and pedal state, its two LFOs,
-// and one sample slot and one synthesis slot per layer.
+// its own expression, and one sample slot and one synthesis slot per layer.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,34 @@ struct Voice {
   // modulation it found: while neither the shared inputs nor glide change, the sums stay.
   uint64_t modGeneration = 0;
   double steadyFilterMod = 0.0;
+  // The voice's own expression (per-note pitch, volume, pressure and timbre, and the tuning's
+  // offset from the key's equal-tempered pitch). While `expressive` is false every field holds
+  // its neutral value and the sums are made exactly as without them.
+  bool expressive = false;
+  double tuningCents = 0.0;      // the tuned pitch of the key less key · 100
+  double expressionCents = 0.0;  // per-note pitch offset
+  double expressionGain = 1.0;   // per-note amplitude factor
+  float notePressure = -1.0f;    // 0…1, or < 0: the channel's pressure
+  float noteTimbre = -1.0f;      // 0…1, or < 0: the mod wheel
   SampleSlot sampleSlots[kLayerCount];
   SynthSlot synthSlots[kLayerCount];
 };
+
+// Whether any of the voice's own expression differs from neutral.
+inline bool hasExpression(const Voice& v) {
+  return v.tuningCents != 0.0 || v.expressionCents != 0.0 || v.expressionGain != 1.0 || v.notePressure >= 0.0f ||
+         v.noteTimbre >= 0.0f;
+}
+
+// Every expression of the voice back to neutral (a new note).
+inline void resetVoiceExpression(Voice& v) {
+  v.expressive = false;
+  v.tuningCents = 0.0;
+  v.expressionCents = 0.0;
+  v.expressionGain = 1.0;
+  v.notePressure = -1.0f;
+  v.noteTimbre = -1.0f;
+}
 
 // The loudest amplitude-envelope level (Q30) over the voice's active slots, 0 when none.
 inline q30 loudestSlotLevel(const Voice& v) {

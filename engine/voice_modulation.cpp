@@ -56,6 +56,7 @@ SlotContext QzEngine::slotContext(const Voice& voice, int layer, bool synth) {
   ctx.noteZeroStep = noteZeroStep;
   ctx.mipLimit = mipLimit;
   ctx.rng = &rng;
+  if (voice.expressive) ctx.pitchOffsetCents = voice.tuningCents + voice.expressionCents;
   const LayerEnvelopeCoefficients& env = play.envelopes[layer];
   ctx.ampCoefficients = synth ? &env.synthAmp : &env.sampleAmp;
   ctx.modCoefficients = synth ? &env.synthMod : &env.sampleFilter;
@@ -127,9 +128,12 @@ void QzEngine::updateSampleFilter(Voice& voice, int layer, int type, float res, 
 namespace {
 
 // With the shared inputs as at the voice's last full update, no glide and no LFO depth, the
-// sums come out the same bits, so the slots' steps and gains can stay as they are.
+// sums come out the same bits, so the slots' steps and gains can stay as they are. A change of
+// the voice's own expression clears its generation; its own pressure can give LFO1 a pitch
+// depth the shared sums lack.
 bool steadySums(const Voice& voice, const TickModulation& tick) {
-  return tick.lfoFree && voice.modGeneration == tick.generation && voice.glideCents == 0.0f;
+  return tick.lfoFree && voice.modGeneration == tick.generation && voice.glideCents == 0.0f &&
+         !(voice.expressive && voice.notePressure >= 0.0f && tick.pressurePitchDepth != 0.0f);
 }
 
 }  // namespace

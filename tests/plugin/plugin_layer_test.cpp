@@ -97,6 +97,17 @@ TEST(ParamBridge, TypedEntryIsReadInUnitsClampedAndSnapped) {
   EXPECT_EQ(paramValueFromText(bup, "no number"), 0.0);
   EXPECT_EQ(paramValueFromText(bup, "1e9"), 1.0);
   EXPECT_EQ(paramValueFromText(658, "3"), 0.0);
+  // List rows read their item names back, also items that look like numbers ("1/4").
+  const int poly = registry.indexOfKey("poly");
+  EXPECT_EQ(paramValueFromText(poly, " legato "), 1.0);
+  EXPECT_EQ(paramValueFromText(poly, "1"), 0.5);  // no item of that name: an index
+  for (const char* key : {"poly", "arprate", "l1src"}) {
+    const int row = registry.indexOfKey(key);
+    for (int i = 0; i <= paramStepCount(row); ++i) {
+      const double n = registry.toNormalized(row, registry.info(row).min + static_cast<float>(i));
+      EXPECT_EQ(paramValueFromText(row, paramDisplayText(row, n)), n) << key << " " << i;
+    }
+  }
   EXPECT_EQ(paramDisplayText(eqmf, 1.0), "6.0 kHz");
   EXPECT_EQ(paramDisplayText(-1, 1.0), "");
   EXPECT_EQ(paramTitle(bup), "Bend Up");

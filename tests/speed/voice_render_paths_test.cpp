@@ -315,5 +315,41 @@ TEST_F(RenderPaths, SteadyVoicesFollowEveryChangeOfTheirInputs) {
       });
 }
 
+// Per-note expression between and inside ticks on steady voices: pitch, volume, pressure (with
+// a pressure depth on LFO1's pitch, which the shared sums do not have) and timbre, on one key
+// and on every key of the channel, including a voice in its release.
+TEST_F(RenderPaths, PerNoteExpressionChangesItsVoicesAlike) {
+  expectSameOnEveryPath(
+      [](ProgramRecord& p) {
+        for (int layer = 0; layer < 2; ++layer) {
+          setReal(p, layerRow(layer, kLayerOn), 1.0f);
+          setReal(p, layerRow(layer, kLayerKm), static_cast<float>(layer));
+          setReal(p, layerRow(layer, kLayerFt), layer == 0 ? 1.0f : 3.0f);
+          setReal(p, layerRow(layer, kLayerCut), 1500.0f);
+        }
+        setReal(p, kRowLfo1Mw, 0.0f);  // sample layers only, no LFO depth: steady voices
+        setReal(p, kRowAtPit, 40.0f);
+        setReal(p, kRowAtFlt, 12.0f);
+        setReal(p, kRowAtAmp, 0.4f);
+        setReal(p, kRowMwFlt, -20.0f);
+      },
+      [](QzEngine&, int block, std::vector<MidiEvent>& events) {
+        const auto express = [&](int offset, NoteExpression kind, int key, float value) {
+          events.push_back(noteExpressionEvent(offset, kind, 0, key, value));
+        };
+        switch (block) {
+          case 13: express(77, NoteExpression::kPitch, 84, 7.25f); break;
+          case 14: express(3, NoteExpression::kVolume, 97, 0.3f); break;
+          case 15: express(150, NoteExpression::kPressure, 46, 0.8f); break;
+          case 16: express(40, NoteExpression::kPitch, 84, -5.0f); break;  // released in block 15
+          case 19: express(201, NoteExpression::kTimbre, -1, 0.9f); break;
+          case 20: express(9, NoteExpression::kPitch, -1, -30.0f); break;
+          case 21: express(60, NoteExpression::kPressure, 24, 0.5f); break;
+          case 22: express(61, NoteExpression::kPressure, 24, NAN); break;
+          default: break;
+        }
+      });
+}
+
 }  // namespace
 }  // namespace velkor

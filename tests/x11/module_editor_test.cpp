@@ -19,6 +19,7 @@
 #include "editor/editor_ui.h"
 #include "engine/qz_engine.h"
 #include "library/platform/user_folder.h"
+#include "tests/clap/clap_host.h"
 #include "tests/vst3/vst3_host.h"
 #include "tests/x11/snapshot_reference.h"
 #include "tests/x11/x11_test_host.h"
@@ -479,6 +480,135 @@ TEST_F(ModuleEditorTest, Lv2UiInTheParentWindowDrivenByIdle) {
   EXPECT_TRUE(host->children(host->parent()).empty());
   dsp->cleanup(instance);
   std::printf("lv2: cleanup leaves no window behind\n");
+}
+#endif
+
+#ifdef VELKOR_CLAP_MODULE
+// The CLAP gui extension embedded in the host window and driven by the host's timer and
+// descriptor (timer-support and posix-fd-support).
+TEST_F(ModuleEditorTest, ClapGuiInTheHostWindowWithTimerAndDescriptor) {
+  claptest::LoadedModule module(VELKOR_CLAP_MODULE);
+  ASSERT_NE(module.factory, nullptr) << module.error;
+  claptest::TestHost clapHost;
+  const clap::Plugin* plugin = module.factory->createPlugin(module.factory, &clapHost.host, "audio.velkor.velkor");
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  const auto* gui = static_cast<const clap::PluginGui*>(plugin->getExtension(plugin, clap::kExtGui));
+  const auto* timers = static_cast<const clap::PluginTimerSupport*>(plugin->getExtension(plugin, clap::kExtTimerSupport));
+  const auto* fds = static_cast<const clap::PluginPosixFdSupport*>(plugin->getExtension(plugin, clap::kExtPosixFdSupport));
+  ASSERT_TRUE(gui != nullptr && timers != nullptr && fds != nullptr);
+  EXPECT_TRUE(gui->isApiSupported(plugin, "x11", false));
+  EXPECT_FALSE(gui->isApiSupported(plugin, "x11", true));
+  EXPECT_FALSE(gui->isApiSupported(plugin, "cocoa", false));
+  const char* api = nullptr;
+  bool floating = true;
+  ASSERT_TRUE(gui->getPreferredApi(plugin, &api, &floating));
+  EXPECT_STREQ(api, "x11");
+  EXPECT_FALSE(floating);
+  EXPECT_FALSE(gui->create(plugin, "x11", true));
+
+  ASSERT_TRUE(gui->create(plugin, "x11", false));
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(gui->getSize(plugin, &width, &height));
+  EXPECT_EQ(width, 1200u);
+  EXPECT_EQ(height, 790u);
+  EXPECT_TRUE(gui->canResize(plugin));
+  clap::GuiResizeHints hints{};
+  ASSERT_TRUE(gui->getResizeHints(plugin, &hints));
+  EXPECT_TRUE(hints.preserveAspectRatio);
+  EXPECT_EQ(hints.aspectRatioWidth * 790, hints.aspectRatioHeight * 1200);
+  width = height = 1000;
+  ASSERT_TRUE(gui->adjustSize(plugin, &width, &height));
+  EXPECT_EQ(height, 1000u);
+  EXPECT_EQ(width, 1519u);
+  width = 100000, height = 10;
+  ASSERT_TRUE(gui->adjustSize(plugin, &width, &height));
+  EXPECT_EQ(width, 3600u);  // the largest scale
+
+  clap::Window parent{};
+  parent.api = "x11";
+  parent.x11 = host->parent();
+  ASSERT_TRUE(gui->setParent(plugin, &parent));
+  EXPECT_FALSE(gui->setParent(plugin, &parent));  // one parent per window
+  ASSERT_EQ(clapHost.timerPeriods.size(), 1u);
+  EXPECT_EQ(clapHost.timerPeriods.begin()->second, 33u);
+  ASSERT_EQ(clapHost.fdFlags.size(), 1u);
+  const int fd = clapHost.fdFlags.begin()->first;
+  EXPECT_NE(clapHost.fdFlags.begin()->second & clap::kPosixFdRead, 0u);
+  EXPECT_TRUE(gui->show(plugin));
+  std::printf("clap: set_parent 0x%lx; timer 33 ms, descriptor %d registered with the host\n", host->parent(), fd);
+
+  const clap::Id timer = clapHost.timerPeriods.begin()->first;
+  auto run = [&](int ms) {
+    XSync(host->display(), False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto tick = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0) fds->onFd(plugin, fd, clap::kPosixFdRead);
+      if (std::chrono::steady_clock::now() >= tick) {
+        timers->onTimer(plugin, timer);
+        tick += std::chrono::milliseconds(33);
+      }
+    }
+  };
+  run(150);
+  int w = 0, h = 0;
+  const Window editor = editorChild(w, h);
+  ASSERT_NE(editor, 0u);
+  EXPECT_EQ(w, 1200);
+  EXPECT_EQ(h, 790);
+  const auto [tx, ty] = reference.tabCentre(3);
+  host->click(editor, tx, ty);
+  run(150);
+  host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
+  run(60);
+  expectSnapshot(editor, 3);
+  std::printf("clap: EFFECTS tab clicked; window equals velkor-snapshot --tab 3 --scale 1\n");
+
+  // The grip asks the host for a new size; the host grants it with set_size.
+  clapHost.calls.clear();
+  dragGrip(editor, run);
+  std::string asked;
+  for (const std::string& call : clapHost.calls) {
+    if (call.rfind("resize ", 0) == 0) asked = call;
+  }
+  ASSERT_FALSE(asked.empty());
+  unsigned askedW = 0, askedH = 0;
+  ASSERT_EQ(std::sscanf(asked.c_str(), "resize %ux%u", &askedW, &askedH), 2);
+  EXPECT_NEAR(askedW / 1200.0, 1.25, 0.02);
+  std::printf("clap: grip dragged; request_resize %u x %u\n", askedW, askedH);
+  ASSERT_TRUE(gui->setSize(plugin, 1800, 1185));
+  run(60);
+  editorChild(w, h);
+  EXPECT_EQ(w, 1800);
+  EXPECT_EQ(h, 1185);
+  ASSERT_TRUE(gui->getSize(plugin, &width, &height));
+  EXPECT_EQ(width, 1800u);
+
+  // destroy gives the timer and the descriptor back and leaves no window.
+  gui->destroy(plugin);
+  EXPECT_TRUE(clapHost.timerPeriods.empty());
+  EXPECT_TRUE(clapHost.fdFlags.empty());
+  XSync(host->display(), False);
+  EXPECT_TRUE(host->children(host->parent()).empty());
+
+  // A host scale set before the next create multiplies the editor's own (1.5 since set_size).
+  EXPECT_FALSE(gui->setScale(plugin, 0.0));
+  ASSERT_TRUE(gui->setScale(plugin, 1.5));
+  ASSERT_TRUE(gui->create(plugin, "x11", false));
+  ASSERT_TRUE(gui->getSize(plugin, &width, &height));
+  EXPECT_EQ(width, 2700u);
+  std::printf("clap: destroyed cleanly; set_scale 1.5 -> %u wide\n", width);
+  // Without timer-support and posix-fd-support the window still opens; the plug-in's destroy
+  // takes it down.
+  ASSERT_TRUE(gui->setParent(plugin, &parent));
+  XSync(host->display(), False);
+  plugin->destroy(plugin);
+  XSync(host->display(), False);
+  EXPECT_TRUE(host->children(host->parent()).empty());
+  EXPECT_TRUE(clapHost.timerPeriods.empty());
+  EXPECT_TRUE(clapHost.fdFlags.empty());
 }
 #endif
 
