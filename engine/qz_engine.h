@@ -58,6 +58,10 @@ class QzEngine {
   // they change the engine; a block that would start meanwhile outputs silence and hands its
   // MIDI on to the following block. The audio thread itself never waits.
   void applyOptions();
+  // UI thread, also while audio renders: sizes the block buffers for blocks of up to
+  // maxFrames host samples (1…65536) at either oversampling factor, so that the first block of
+  // a larger size does not allocate on the audio thread. Voices keep sounding.
+  void prepareBlockSize(int maxFrames);
 
   // Audio thread: program changes in events first, then the block. events are sorted by
   // sampleOffset; outL and outR receive frames floats (full scale ±1).
