@@ -162,6 +162,11 @@ void QzEngine::prepareBlockSize(int maxFrames) {
   }
 }
 
+bool QzEngine::isIdle() const {
+  return voiceEnd_ == 0 && arp.heldCount == 0 && deferredCount_ == 0 &&
+         readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
+}
+
 // ---- MIDI from the editor ----
 
 void QzEngine::postUiMidi(uint8_t status, uint8_t data1, uint8_t data2) {

@@ -126,6 +126,13 @@ class QzEngine {
   // engine does this after each program change; an editor timer may call it too.
   void collectRetiredPrograms();
 
+  // Audio thread, between blocks: true when a block without MIDI would add nothing but the
+  // effect chain's tail: no voice is active, the arpeggiator holds no key and no editor MIDI or
+  // deferred MIDI waits. A shell that stops rendering while idle (the standalone application)
+  // asks this before it skips a block; a program selected meanwhile is taken over by the next
+  // block that renders, and records it replaced are freed by collectRetiredPrograms as usual.
+  bool isIdle() const;
+
   // Audio thread, inside a block: the program the block renders. Its values may change under
   // the reader; voices read the block's snapshot in plain instead.
   const ProgramRecord& program() const { return blockSlot_->record; }

@@ -3,7 +3,9 @@
 // JACK's process thread. Rate and buffer size changes are prepared on JACK's notification
 // thread, never in the process callback, which neither allocates nor takes a lock the main
 // thread can hold. When the server goes away the client says so through a flag and a byte on
-// the wake descriptor; the main thread then closes it and opens a new one later.
+// the wake descriptor; the main thread then closes it and opens a new one later. While nothing
+// plays and the effect tails have died away, the process callback stops rendering, so an idle
+// instrument costs little more than JACK's wake-ups.
 #pragma once
 
 #include <jack/jack.h>
@@ -57,6 +59,10 @@ class JackHost {
   jack_port_t* outL_ = nullptr;
   jack_port_t* outR_ = nullptr;
   std::atomic<bool> serverGone_{false};
+  // Idle sleep: after this many frames below kQuietLevel with the engine idle, blocks without
+  // MIDI are silence without rendering (set with the rate).
+  std::atomic<uint32_t> sleepAfterFrames_{0};
+  uint32_t quietFrames_ = 0;  // process thread
 };
 
 }  // namespace velkor

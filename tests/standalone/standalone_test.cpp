@@ -272,7 +272,9 @@ TEST_F(StandaloneJackTest, PlaysNotesAsVelkorRenderDoesAcrossBufferSizes) {
   // The organ's lowest drawbar may lie octaves below the key.
   ASSERT_NEAR(std::log2(referenceHz / 440.0), std::round(std::log2(referenceHz / 440.0)), 0.02);
 
-  // The server's own block size, then a larger one the application prepares for on the fly.
+  // The first note comes after more than 4 s of silence, when the idle application has
+  // stopped rendering; then a larger block size the application prepares for on the fly.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
   for (const jack_nframes_t block : {256u, 1024u}) {
     SCOPED_TRACE(block);
     ASSERT_EQ(jack_set_buffer_size(probe, block), 0);
