@@ -117,7 +117,6 @@ int run(int argc, char** argv) {
         nextAttempt = Clock::now() + kRetryInterval;
       }
     }
-    std::fflush(stderr);
 
     // Sleep until a signal, JACK's shutdown, X input, the editor tick or the next attempt.
     auto deadline = Clock::time_point::max();
@@ -125,7 +124,8 @@ int run(int argc, char** argv) {
     if (window) deadline = std::min(deadline, nextTick);
     int timeoutMs = -1;
     if (deadline != Clock::time_point::max()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      // Rounded up: a deadline less than 1 ms away must not turn into a busy loop.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       timeoutMs = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     pollfd fds[3] = {{wake[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
