@@ -1,12 +1,13 @@
 // velkor: the instrument as a standalone JACK application, with the editor in its own window
 // or headless. The main thread waits on one descriptor set (signals and JACK's shutdown arrive
 // through a pipe, X events through the window's connections) and wakes for the editor's 33 ms
-// tick only while a window is open, so a headless session sleeps until something happens.
+// tick only while a window is open; a headless session wakes once a second.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -25,6 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kExitFailure = 2;
 constexpr auto kRetryInterval = std::chrono::seconds(2);
+constexpr auto kCollectInterval = std::chrono::seconds(1);
 
 int wakeWrite = -1;
 volatile sig_atomic_t quitSignal = 0;
@@ -119,15 +121,13 @@ int run(int argc, char** argv) {
     }
 
     // Sleep until a signal, JACK's shutdown, X input, the editor tick or the next attempt.
-    auto deadline = Clock::time_point::max();
-    if (!jack.isOpen()) deadline = nextAttempt;
-    if (window) deadline = std::min(deadline, nextTick);
-    int timeoutMs = -1;
-    if (deadline != Clock::time_point::max()) {
-      // Rounded up: a deadline less than 1 ms away must not turn into a busy loop.
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      timeoutMs = static_cast<int>(std::max<long long>(left.count(), 0));
-    }
+    // Without a window, once a second is often enough to free the program records that MIDI
+    // program changes retired on the audio thread (the editor's tick does it otherwise).
+    auto deadline = window ? nextTick : Clock::now() + kCollectInterval;
+    if (!jack.isOpen()) deadline = std::min(deadline, nextAttempt);
+    // Rounded up: a deadline less than 1 ms away must not turn into a busy loop.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const int timeoutMs = static_cast<int>(std::max<long long>(left.count(), 0));
     pollfd fds[3] = {{wake[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
     if (window) {
       fds[1].fd = window->fd();
@@ -135,6 +135,7 @@ int run(int argc, char** argv) {
     }
     ::poll(fds, 3, timeoutMs);
     if ((fds[0].revents & POLLIN) != 0) drain(wake[0]);
+    if (!window) instance->engine().collectRetiredPrograms();
     if (window) {
       if (Clock::now() >= nextTick) {
         window->onTimer();
