@@ -50,7 +50,7 @@ cat >"$apps_dir/.velkor.desktop.new" <<DESKTOP
 Type=Application
 Name=Velkor
 Comment=Sample-and-synthesis workstation instrument (JACK)
-Exec=$bin_dir/velkor
+Exec="$bin_dir/velkor"
 Terminal=false
 Categories=AudioVideo;Audio;Midi;Music;
 DESKTOP
