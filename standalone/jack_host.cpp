@@ -5,13 +5,9 @@
 #include <jack/transport.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 
-#include "engine/qz_engine.h"
 #include "plugin/midi_mapping.h"
 #include "plugin/plugin_instance.h"
 
@@ -22,16 +18,10 @@ namespace {
 // libjack prints every failed connection attempt; the application reports an outage once.
 void quietJackError(const char*) {}
 
-// Output below 2^-15 (about -90 dBFS) counts as quiet; the engine's fixed-point effect tails
-// settle at a few steps of 2^-23 and never reach exact zero.
-constexpr float kQuietLevel = 1.0f / 32768.0f;
-// Quiet for twice the longest echo time (2 s) before sleeping, so that no echo still in a
-// delay line is cut off.
-constexpr double kSleepAfterSeconds = 4.0;
-
 }  // namespace
 
-JackHost::JackHost(PluginInstance& instance, int wakeFd) : instance_(instance), wakeFd_(wakeFd) {
+JackHost::JackHost(PluginInstance& instance, int wakeFd)
+    : instance_(instance), block_(instance), wakeFd_(wakeFd) {
   jack_set_error_function(quietJackError);
   jack_set_info_function(quietJackError);
 }
@@ -41,7 +31,7 @@ JackHost::~JackHost() { close(); }
 bool JackHost::open(bool autoConnect, std::string& error) {
   close();
   serverGone_.store(false, std::memory_order_release);
-  quietFrames_ = 0;
+  block_.reset();
   jack_status_t status{};
   client_ = jack_client_open("velkor", JackNoStartServer, &status);
   if (client_ == nullptr) {
@@ -132,27 +122,17 @@ int JackHost::onProcess(jack_nframes_t frames, void* self) {
       events.addBounded({static_cast<int32_t>(event.time), status, data1, data2});
     }
   }
-  QzEngine& engine = host.instance_.engine();
-  if (events.empty() && host.quietFrames_ >= host.sleepAfterFrames_.load(std::memory_order_relaxed) &&
-      engine.isIdle()) {
-    std::fill_n(outL, frames, 0.0f);
-    std::fill_n(outR, frames, 0.0f);
-    return 0;
-  }
   jack_position_t position;
   jack_transport_query(host.client_, &position);  // the tempo, when a timebase master sets one
   const bool tempoValid = (position.valid & JackPositionBBT) != 0 && position.beats_per_minute > 0;
-  host.instance_.render(outL, outR, static_cast<int>(frames),
-                        blockTempo(tempoValid, position.beats_per_minute));
-  float peak = 0.0f;
-  for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
-  host.quietFrames_ = peak < kQuietLevel ? host.quietFrames_ + std::min<uint32_t>(frames, UINT32_MAX - host.quietFrames_) : 0;
+  host.block_.render(outL, outR, static_cast<int>(frames),
+                     blockTempo(tempoValid, position.beats_per_minute));
   return 0;
 }
 
 int JackHost::onSampleRate(jack_nframes_t rate, void* self) {
   auto& host = *static_cast<JackHost*>(self);
-  host.sleepAfterFrames_.store(static_cast<uint32_t>(kSleepAfterSeconds * rate), std::memory_order_relaxed);
+  host.block_.setSampleRate(rate);
   host.instance_.engine().updateSampleRate(rate);
   return 0;
 }

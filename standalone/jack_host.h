@@ -13,6 +13,8 @@
 #include <atomic>
 #include <string>
 
+#include "standalone/block_renderer.h"
+
 namespace velkor {
 
 class PluginInstance;
@@ -53,16 +55,13 @@ class JackHost {
   void connectToPhysicalPorts();
 
   PluginInstance& instance_;
+  BlockRenderer block_;
   int wakeFd_;
   jack_client_t* client_ = nullptr;
   jack_port_t* midiIn_ = nullptr;
   jack_port_t* outL_ = nullptr;
   jack_port_t* outR_ = nullptr;
   std::atomic<bool> serverGone_{false};
-  // Idle sleep: after this many frames below kQuietLevel with the engine idle, blocks without
-  // MIDI are silence without rendering (set with the rate).
-  std::atomic<uint32_t> sleepAfterFrames_{0};
-  uint32_t quietFrames_ = 0;  // process thread
 };
 
 }  // namespace velkor
