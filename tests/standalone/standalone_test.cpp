@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <jack/jack.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -368,6 +369,26 @@ TEST_F(StandaloneTest, WindowRescalesTheEditorAndClosingItQuitsAndSaves) {
   EXPECT_STREQ(hint.res_class, "Velkor");
   XFree(hint.res_name);
   XFree(hint.res_class);
+
+  // The editor's resize grip (bottom right) dragged about 1.25 times further out resizes the
+  // top-level window with it. Without a window manager the window sits at the root's origin.
+  const auto pointer = [&](int x, int y) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  };
+  pointer(1191, 781);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  pointer(1191 + 150, 781 + 100);
+  pointer(1191 + 297, 781 + 195);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  for (int tries = 0; tries < 100 && a.width == 1200; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XGetWindowAttributes(d, top, &a);
+  }
+  EXPECT_NEAR(a.width, 1500, 30);
+  EXPECT_NEAR(a.height * 1200.0 / a.width, 790, 2);
 
   // A size the window manager gives (wider than the editor's proportions) rescales the editor
   // to that width, and the window takes the editor's height.
