@@ -148,6 +148,25 @@ void QzEngine::applyOptions() {
   }
 }
 
+void QzEngine::prepareBlockSize(int maxFrames) {
+  const size_t frames = static_cast<size_t>(std::clamp(maxFrames, 1, 65536));
+  const ConfigSection section(*this);
+  const size_t internal = 2 * frames + kMaxTickSamples;
+  if (busL_.size() < internal) {
+    busL_.resize(internal, 0);
+    busR_.resize(internal, 0);
+  }
+  if (hostL_.size() < frames) {
+    hostL_.resize(frames, 0);
+    hostR_.resize(frames, 0);
+  }
+}
+
+bool QzEngine::isIdle() const {
+  return voiceEnd_ == 0 && arp.heldCount == 0 && deferredCount_ == 0 &&
+         readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
+}
+
 // ---- MIDI from the editor ----
 
 void QzEngine::postUiMidi(uint8_t status, uint8_t data1, uint8_t data2) {

@@ -59,6 +59,10 @@ class QzEngine {
   // they change the engine; a block that would start meanwhile outputs silence and hands its
   // MIDI on to the following block. The audio thread itself never waits.
   void applyOptions();
+  // UI thread, also while audio renders: sizes the block buffers for blocks of up to
+  // maxFrames host samples (1…65536) at either oversampling factor, so that the first block of
+  // a larger size does not allocate on the audio thread. Voices keep sounding.
+  void prepareBlockSize(int maxFrames);
 
   // Audio thread: program changes in events first, then the block. events are sorted by
   // sampleOffset; outL and outR receive frames floats (full scale ±1).
@@ -142,6 +146,13 @@ class QzEngine {
   // UI thread: frees the program records the audio thread can no longer be reading. The
   // engine does this after each program change; an editor timer may call it too.
   void collectRetiredPrograms();
+
+  // Audio thread, between blocks: true when a block without MIDI would add nothing but the
+  // effect chain's tail: no voice is active, the arpeggiator holds no key and no editor MIDI or
+  // deferred MIDI waits. A shell that stops rendering while idle (the standalone application)
+  // asks this before it skips a block; a program selected meanwhile is taken over by the next
+  // block that renders, and records it replaced are freed by collectRetiredPrograms as usual.
+  bool isIdle() const;
 
   // Audio thread, inside a block: the program the block renders. Its values may change under
   // the reader; voices read the block's snapshot in plain instead.

@@ -6,7 +6,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libsoxr-dev libpng-dev libfreetype-dev libx11-dev libxext-dev libxtst-dev xvfb
   fluid-soundfont-gm fluidsynth libebur128-dev fonts-dejavu-core fonts-dejavu-extra
-  lv2-dev liblilv-dev lilv-utils
+  lv2-dev liblilv-dev lilv-utils  # the LV2 bundle and its lilv test host
+  libjack-jackd2-dev jackd2        # the standalone velkor and its tests
 )
 missing=()
 for p in "${packages[@]}"; do

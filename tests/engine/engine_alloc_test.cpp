@@ -47,5 +47,46 @@ TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
   }
 }
 
+TEST(EngineAllocationTest, PreparedBlockSizeRendersWithoutAllocating) {
+  // A host announces its block size (JACK's buffer size callback) before the first block of
+  // that size; that block and larger ones up to it, at either factor, then allocate nothing.
+  QzEngine engine;
+  engine.updateSampleRate(48000.0);
+  engine.prepareBlockSize(4096);
+  std::vector<float> l(4096), r(4096);
+  const MidiEvent note[] = {{0, 0x90, 60, 100}};
+  allocations = 0;
+  for (int oversample : {2, 1}) {
+    countAllocationsOnThisThread(true);
+    engine.processBlock(l.data(), r.data(), 4096, note, 1, 120.0);
+    engine.processBlock(l.data(), r.data(), 1024, nullptr, 0, 120.0);
+    countAllocationsOnThisThread(false);
+    engineOptions().oversample = oversample == 2 ? 1 : 2;
+    engine.applyOptions();
+  }
+  engineOptions().oversample = 2;
+  EXPECT_EQ(allocations.load(), 0);
+}
+
+TEST(EngineAllocationTest, IdleOnlyWhenNothingCanSound) {
+  QzEngine engine;
+  engine.updateSampleRate(48000.0);
+  std::vector<float> l(256), r(256);
+  const auto block = [&](const std::vector<MidiEvent>& events) {
+    engine.processBlock(l.data(), r.data(), 256, events.data(), static_cast<int>(events.size()), 120.0);
+  };
+  block({});
+  EXPECT_TRUE(engine.isIdle());
+  block({{0, 0x90, 60, 100}});
+  EXPECT_FALSE(engine.isIdle()) << "a sounding voice";
+  block({{0, 0x80, 60, 0}});
+  for (int i = 0; i < 48000 * 30 / 256 && !engine.isIdle(); ++i) block({});
+  EXPECT_TRUE(engine.isIdle()) << "the release ends within 30 s";
+  engine.postUiMidi(0x90, 64, 90);
+  EXPECT_FALSE(engine.isIdle()) << "editor MIDI waiting";
+  block({});
+  EXPECT_FALSE(engine.isIdle()) << "the editor's note sounds";
+}
+
 }  // namespace
 }  // namespace velkor
