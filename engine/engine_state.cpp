@@ -9,7 +9,7 @@
 namespace velkor {
 
 std::string QzEngine::saveState() const {
-  return stateChunkText(currentProgram.load(), storedCombiIndex, copyProgram());
+  return stateChunkText(currentProgram.load(), storedCombiIndex, copyProgram(), playingSettings());
 }
 
 bool QzEngine::loadState(std::string_view text) {
@@ -27,6 +27,11 @@ bool QzEngine::loadState(std::string_view text) {
     if (state.storedCombiIndex) storedCombiIndex = *state.storedCombiIndex;
   }
   collectRetiredPrograms();
+  // The project's tuning and MPE; a tuning text that no longer parses leaves the tuning as it was.
+  const PlayingSettings& playing = state.playing;
+  if (playing.tuningScl.empty()) resetTuning();
+  else setTuning(playing.tuningScl, playing.tuningKbm, playing.tuningName);
+  setMpe(playing.mpe, playing.mpeMembers, playing.mpeBendRange);
   markDirty();
   if (callbacks.onProgramChanged) callbacks.onProgramChanged();
   return true;

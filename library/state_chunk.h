@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/playing_settings.h"
 #include "library/program_record.h"
 
 namespace velkor {
@@ -22,12 +23,15 @@ struct PluginState {
   std::optional<int32_t> currentProgram;    // "prog=", when present
   std::optional<int32_t> storedCombiIndex;  // "combi=", when present
   ProgramRecord program;                    // "Init", then pname, pcat and the "p." lines
+  // "tname=", "tscl=", "tkbm=" (texts with "\\", "\n" and "\r" escaped), "mpe=", "mpezone=",
+  // "mpebend=" after the program; defaults where absent (an older chunk: no tuning, no MPE).
+  PlayingSettings playing;
 };
 
 // Any thread but audio: the chunk for the engine's position and program. Line breaks in the
 // program's name and WAV paths become spaces.
 std::string stateChunkText(int32_t currentProgram, int32_t storedCombiIndex,
-                           const ProgramRecord& program);
+                           const ProgramRecord& program, const PlayingSettings& playing = {});
 
 // True for text that is not empty, not above kStateChunkLimit and starts with either header.
 bool isAcceptedStateChunk(std::string_view text);
