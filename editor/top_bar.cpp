@@ -95,6 +95,15 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   char voices[32];
   std::snprintf(voices, sizeof voices, "VOICES %d", ui.engine.activeVoices.load());
   drawText(c, 1028, 40, voices, 0, kColorGrey, kAlignLeft);
+  // What shapes the playing beside the program: MPE and the tuning's name.
+  const PlayingSettings playing = ui.engine.playingSettings();
+  std::string playingText = playing.mpe ? "MPE" : "";
+  if (!playing.tuningScl.empty()) playingText += (playingText.empty() ? "" : "  ") + playing.tuningName;
+  if (!playingText.empty()) {
+    c.pushClip(1096, 34, 96, 14);
+    drawText(c, 1096, 40, playingText, 0, kColorAccent, kAlignLeft);
+    c.popClip();
+  }
 
   drawMeter(c, 41, ui.engine.peakL.load());
   drawMeter(c, 48, ui.engine.peakR.load());
