@@ -100,8 +100,9 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   std::string playingText = playing.mpe ? "MPE" : "";
   if (!playing.tuningScl.empty()) playingText += (playingText.empty() ? "" : "  ") + playing.tuningName;
   if (!playingText.empty()) {
-    c.pushClip(1096, 34, 96, 14);
-    drawText(c, 1096, 40, playingText, 0, kColorAccent, kAlignLeft);
+    // At the right end of the sound box's first line, before the favourite star.
+    c.pushClip(560, 8, 256, 16);
+    drawText(c, 814, 13, playingText, 0, kColorAccent, kAlignRight);
     c.popClip();
   }
 
