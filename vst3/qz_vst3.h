@@ -154,6 +154,8 @@ class QzVst3 final : public ComponentStateEntries,
   void installCallbacks();
   void collectParameterChanges(vst3::IParameterChanges* changes);
   void collectEvents(vst3::IEventList* events);
+  // The channel and key of the note the host started with noteId (false when not known).
+  bool findNote(vst3::int32 noteId, int& channel, int& key) const;
 
   std::atomic<vst3::uint32> refCount_{1};
   std::unique_ptr<PluginInstance> instance_;
@@ -165,6 +167,14 @@ class QzVst3 final : public ComponentStateEntries,
   std::array<std::atomic<double>, kMappingParams> mappingValues_{};
   vst3::ProcessSetup setup_{vst3::kRealtime, vst3::kSample32, 1024, 44100.0};
   vst3::UnitID selectedUnit_ = vst3::kRootUnitId;
+  // Processing thread: the host's note ids of the last notes started, for note expressions.
+  struct NoteIdEntry {
+    vst3::int32 noteId = -1;
+    int channel = 0;
+    int key = 0;
+  };
+  std::array<NoteIdEntry, 128> noteIds_{};
+  size_t nextNoteId_ = 0;
 };
 
 }  // namespace velkor
