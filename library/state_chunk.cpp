@@ -21,6 +21,11 @@ std::string escapedLine(const std::string& text) {
     else if (c == '\r') out += "\\r";
     else out += c;
   }
+  // A final space would be taken for line-end padding: written as "\\s".
+  if (!out.empty() && out.back() == ' ') {
+    out.pop_back();
+    out += "\\s";
+  }
   return out;
 }
 
@@ -33,7 +38,7 @@ std::string unescapedLine(std::string_view text) {
       continue;
     }
     const char next = text[++i];
-    out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 's' ? ' ' : next;
   }
   return out;
 }
@@ -100,6 +105,11 @@ bool parseStateChunk(std::string_view text, PluginState& state) {
     }
   }
   programFromText(read.program, text, "p.");
+  // Without a scale there is no tuning: a name or mapping alone is dropped.
+  if (read.playing.tuningScl.empty()) {
+    read.playing.tuningName.clear();
+    read.playing.tuningKbm.clear();
+  }
   state = std::move(read);
   return true;
 }

@@ -23,8 +23,9 @@ struct PluginState {
   std::optional<int32_t> currentProgram;    // "prog=", when present
   std::optional<int32_t> storedCombiIndex;  // "combi=", when present
   ProgramRecord program;                    // "Init", then pname, pcat and the "p." lines
-  // "tname=", "tscl=", "tkbm=" (texts with "\\", "\n" and "\r" escaped), "mpe=", "mpezone=",
-  // "mpebend=" after the program; defaults where absent (an older chunk: no tuning, no MPE).
+  // "tname=", "tscl=", "tkbm=" (texts with "\\", "\n", "\r" and a final space escaped), "mpe=",
+  // "mpezone=", "mpebend=" after the program; defaults where absent (an older chunk: no tuning,
+  // no MPE). A name or mapping without a scale is dropped.
   PlayingSettings playing;
 };
 

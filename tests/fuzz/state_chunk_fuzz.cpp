@@ -23,13 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const float v : state.program.values) check(v >= 0.0f && v <= 1.0f);
 
     const std::string written =
-        stateChunkText(state.currentProgram.value_or(0), state.storedCombiIndex.value_or(0), state.program);
+        stateChunkText(state.currentProgram.value_or(0), state.storedCombiIndex.value_or(0), state.program,
+                       state.playing);
     PluginState reread;
     check(parseStateChunk(written, reread));
     check(reread.currentProgram == state.currentProgram.value_or(0));
     check(reread.storedCombiIndex == state.storedCombiIndex.value_or(0));
     check(reread.program.category == state.program.category);
-    check(stateChunkText(*reread.currentProgram, *reread.storedCombiIndex, reread.program) == written);
+    check(reread.playing == state.playing);
+    check(stateChunkText(*reread.currentProgram, *reread.storedCombiIndex, reread.program, reread.playing) == written);
   }
   return 0;
 }
