@@ -220,6 +220,10 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
   voice.age = ++noteCounter;
   // Portamento runs in every mode, from the note last started.
   voice.glideCents = glide > kGlideThreshold ? static_cast<float>((previous - static_cast<float>(note)) * 100.0f) : 0.0f;
+  if (voice.glideCents != 0.0f && tuning_ != nullptr && !tuning_->equalTempered) {
+    // Under a tuning the glide runs between the two keys' tuned pitches.
+    voice.glideCents += static_cast<float>(tuningOffsetCents(static_cast<int>(previous)) - tuningOffsetCents(note));
+  }
 
   voice.driftCents = static_cast<float>((2.0 * nextUniform(rng) - 1.0) * plain[kRowDrift] * kDriftCents);
   voice.lfo1Phase = 0;
