@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ const char kUsage[] =
     "usage: velkor-render [--rate HZ] [--block N] [--oversample 1|2] [--polyphony N]\n"
     "                     [--program INDEX|NAME] [--preset FILE.qzp] [--tail SECONDS]\n"
     "                     [--state CHUNK] [--write-state CHUNK]\n"
+    "                     [--tuning FILE.scl [--mapping FILE.kbm]] [--mpe BEND]\n"
     "                     [--format float|int24] IN.mid OUT.wav\n"
     "       velkor-render --list-programs\n";
 
@@ -43,6 +45,9 @@ struct Settings {
   std::optional<std::string> preset;
   std::optional<std::string> state;       // plug-in state chunk to load before rendering
   std::optional<std::string> writeState;  // where to write the chunk of the rendered program
+  std::optional<std::string> tuning;      // Scala scale and keyboard mapping files
+  std::optional<std::string> mapping;
+  std::optional<int> mpeBend;             // MPE on with this per-note bend range
   double tail = 2.0;
   bool floatFormat = false;
   std::string input;
@@ -88,6 +93,12 @@ Settings parseArguments(int argc, char** argv) {
         s.state = value;
       } else if (arg == "--write-state") {
         s.writeState = value;
+      } else if (arg == "--tuning") {
+        s.tuning = value;
+      } else if (arg == "--mapping") {
+        s.mapping = value;
+      } else if (arg == "--mpe") {
+        s.mpeBend = parseInt(arg, value, 1, kMpeBendRangeMax);
       } else if (arg == "--tail") {
         char* end = nullptr;
         s.tail = std::strtod(value.c_str(), &end);
@@ -108,6 +119,7 @@ Settings parseArguments(int argc, char** argv) {
   if ((s.program ? 1 : 0) + (s.preset ? 1 : 0) + (s.state ? 1 : 0) > 1) {
     throw Failure{"--program, --preset and --state exclude each other"};
   }
+  if (s.mapping && !s.tuning) throw Failure{"--mapping needs --tuning"};
   s.input = positional[0];
   s.output = positional[1];
   return s;
@@ -170,6 +182,19 @@ void chooseProgram(QzEngine& engine, const Settings& s) {
   const int found = library.findProgramByName(wanted);
   if (found < 0) throw Failure{"no program named \"" + wanted + "\""};
   engine.selectProgram(found);
+}
+
+// The tuning and MPE options, over what a state chunk brought.
+void applyPlaying(QzEngine& engine, const Settings& s) {
+  if (s.tuning) {
+    std::string scl, kbm;
+    if (!readWholeFile(*s.tuning, scl)) throw Failure{"cannot read tuning " + *s.tuning};
+    if (s.mapping && !readWholeFile(*s.mapping, kbm)) throw Failure{"cannot read mapping " + *s.mapping};
+    std::string name = std::filesystem::path(*s.tuning).stem().string();
+    std::string error;
+    if (!engine.setTuning(scl, kbm, name, &error)) throw Failure{error};
+  }
+  if (s.mpeBend) engine.setMpe(true, 15, *s.mpeBend);
 }
 
 // One line per library program, tab-separated: number as the browser shows it (index + 1),
@@ -247,6 +272,7 @@ int run(int argc, char** argv) {
   engine->applyOptions();
   engine->updateSampleRate(s.rate);
   chooseProgram(*engine, s);
+  applyPlaying(*engine, s);
   if (s.writeState && !writeWholeFile(*s.writeState, engine->saveState())) {
     throw Failure{"cannot write state " + *s.writeState};
   }

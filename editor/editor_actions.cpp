@@ -46,6 +46,11 @@ enum Action : int {
   kActionWindowSize = 15000,   // + percent
   kActionOversample = 16000,   // + factor
   kActionPolyphony = 17000,    // + voices
+  kActionLoadScale = 19001,
+  kActionLoadMapping = 19002,
+  kActionEqualTemperament = 19003,
+  kActionMpe = 19004,
+  kActionMpeBend = 19100,      // + semitones
 };
 
 int positiveModulo(int value, int size) { return ((value % size) + size) % size; }
@@ -191,6 +196,18 @@ void EditorUI::runAction(int id) {
     case kActionClearMidiLearn:
       engine.midiLearn.clearAll();
       return;
+    case kActionLoadScale:
+      loadTuningFile(false);
+      return;
+    case kActionLoadMapping:
+      loadTuningFile(true);
+      return;
+    case kActionEqualTemperament:
+      resetTuning();
+      return;
+    case kActionMpe:
+      setMpe(!engine.mpeEnabled.load(), 0);
+      return;
     default:
       break;
   }
@@ -213,6 +230,8 @@ void EditorUI::runAction(int id) {
     setEngineOption(*this, Options::instance().oversample, id - kActionOversample);
   } else if (inRange(id, kActionPolyphony, kPolyphonyOptionMin, kPolyphonyOptionMax)) {
     setEngineOption(*this, Options::instance().polyphony, id - kActionPolyphony);
+  } else if (inRange(id, kActionMpeBend, 1, kMpeBendRangeMax)) {
+    setMpe(engine.mpeEnabled.load(), id - kActionMpeBend);
   }
 }
 

@@ -20,6 +20,12 @@ class EditorHost {
   virtual float scale() = 0;
   // A file-open dialog for a WAV file: true and the UTF-8 path when the user picked one.
   virtual bool chooseWavFile(std::string& path) = 0;
+  // The same for a Scala scale (.scl), or with mapping a keyboard mapping (.kbm). A host
+  // without a chooser keeps this body.
+  virtual bool chooseTuningFile(bool mapping, std::string& path) {
+    (void)mapping, (void)path;
+    return false;
+  }
   virtual void showWarning(const std::string& title, const std::string& text) = 0;
   // Shows (or moves) and fills the native one-line text field at a logical rectangle, or
   // removes it when show is false. A host without one keeps this empty body.

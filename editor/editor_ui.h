@@ -111,6 +111,14 @@ struct EditorUI {
   // Applies a menu result K (0: dismissed, nothing happens).
   void applyValueMenuChoice(int row, int choice);
 
+  // ---- Tuning and MPE (tuning_actions.cpp) ----
+  // Asks the host for a Scala scale (or keyboard mapping) and puts it in force; a file that
+  // does not load is named in a warning and the tuning stays as it was.
+  void loadTuningFile(bool mapping);
+  void resetTuning();
+  // MPE on or off; bendRange > 0 also sets the per-note bend range.
+  void setMpe(bool on, int bendRange);
+
   // ---- Frame and input (defined with the frame and the input handling) ----
   void paint(Canvas& canvas);
   void onMouseDown(float x, float y, int button, int modifiers, bool doubleClick);

@@ -1,6 +1,7 @@
 // The options and about overlays. Options edits the plug-in-wide settings (window size,
-// oversampling, polyphony), reports the sound ROM, shows the user folder and lists this
-// instance's MIDI learn bindings; about shows the product's name and version.
+// oversampling, polyphony), reports the sound ROM, shows the user folder, lists this
+// instance's MIDI learn bindings and sets its microtuning and MPE; about shows the product's
+// name and version.
 #include <cmath>
 #include <string>
 
@@ -58,7 +59,7 @@ void paintBindings(EditorUI& ui, Canvas& c, float y) {
 void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   const Options& options = Options::instance();
   c.fillRect(0, 0, 1200, 790, 0x96000000);
-  ui.drawPanel(c, 320, 120, 560, 520, "OPTIONS");
+  ui.drawPanel(c, 320, 120, 560, 640, "OPTIONS");
   ui.drawButton(c, 834, 124, 36, 22, "X", 9, false, 4);
 
   drawText(c, 340, 160, "Window size", 4, kColorBright, kAlignLeft);
@@ -104,6 +105,31 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
            "Knobs: drag, Shift/Ctrl = fine, wheel, double-click = type a value, right-click = menu",
            0, kColorGrey, kAlignLeft);
   paintBindings(ui, c, 496);
+
+  // This instance's tuning and MPE, kept with the project.
+  const PlayingSettings playing = ui.engine.playingSettings();
+  const bool tuned = !playing.tuningScl.empty();
+  drawText(c, 340, 630, "Microtuning (Scala .scl scale and .kbm keyboard mapping)", 4, kColorBright, kAlignLeft);
+  ui.drawButton(c, 340, 648, 130, 24, "LOAD SCALE...", 19001, false, 4);
+  ui.drawButton(c, 476, 648, 140, 24, "LOAD MAPPING...", 19002, false, 4);
+  ui.drawButton(c, 622, 648, 80, 24, "12-TET", 19003, !tuned, 4);
+  c.pushClip(340, 678, 520, 18);
+  const std::string tuning =
+      tuned ? playing.tuningName + (playing.tuningKbm.empty() ? "" : "  (with mapping)") + ":  " +
+                  ui.engine.tuningDescription()
+            : std::string("Equal temperament, A4 = 440 Hz");
+  drawText(c, 340, 680, tuning, 1, kColorBlueGrey, kAlignLeft);
+  c.popClip();
+
+  drawText(c, 340, 712, "MPE (lower zone: master channel 1, one note per channel 2-16)", 4, kColorBright,
+           kAlignLeft);
+  ui.drawButton(c, 340, 730, 70, 24, "MPE", 19004, playing.mpe, 4);
+  drawText(c, 424, 736, "Note bend", 1, kColorGrey, kAlignLeft);
+  const int ranges[4] = {12, 24, 48, 96};
+  for (int k = 0; k < 4; ++k) {
+    ui.drawButton(c, 494 + 58.0f * k, 730, 52, 24, std::to_string(ranges[k]), 19100 + ranges[k],
+                  playing.mpeBendRange == ranges[k], 4);
+  }
 }
 
 void paintAboutOverlay(EditorUI& ui, Canvas& c) {

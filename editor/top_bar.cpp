@@ -95,6 +95,16 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   char voices[32];
   std::snprintf(voices, sizeof voices, "VOICES %d", ui.engine.activeVoices.load());
   drawText(c, 1028, 40, voices, 0, kColorGrey, kAlignLeft);
+  // What shapes the playing beside the program: MPE and the tuning's name.
+  const PlayingSettings playing = ui.engine.playingSettings();
+  std::string playingText = playing.mpe ? "MPE" : "";
+  if (!playing.tuningScl.empty()) playingText += (playingText.empty() ? "" : "  ") + playing.tuningName;
+  if (!playingText.empty()) {
+    // At the right end of the sound box's first line, before the favourite star.
+    c.pushClip(560, 8, 256, 16);
+    drawText(c, 814, 13, playingText, 0, kColorAccent, kAlignRight);
+    c.popClip();
+  }
 
   drawMeter(c, 41, ui.engine.peakL.load());
   drawMeter(c, 48, ui.engine.peakR.load());

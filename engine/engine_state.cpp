@@ -9,8 +9,8 @@
 namespace velkor {
 
 std::string QzEngine::saveState() const {
-  return stateChunkText(currentProgram.load(), storedCombiIndex, copyProgram(),
-                        midiLearn.bindings());
+  return stateChunkText(currentProgram.load(), storedCombiIndex, copyProgram(), midiLearn.bindings(),
+                        playingSettings());
 }
 
 bool QzEngine::loadState(std::string_view text) {
@@ -29,6 +29,11 @@ bool QzEngine::loadState(std::string_view text) {
     midiLearn.replaceBindings(state.bindings);
   }
   collectRetiredPrograms();
+  // The project's tuning and MPE; a tuning text that no longer parses leaves the tuning as it was.
+  const PlayingSettings& playing = state.playing;
+  if (playing.tuningScl.empty()) resetTuning();
+  else setTuning(playing.tuningScl, playing.tuningKbm, playing.tuningName);
+  setMpe(playing.mpe, playing.mpeMembers, playing.mpeBendRange);
   markDirty();
   if (callbacks.onProgramChanged) callbacks.onProgramChanged();
   return true;

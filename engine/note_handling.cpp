@@ -76,6 +76,7 @@ void QzEngine::handleMidi(const MidiEvent& event) {
     setNoteExpression(event.expression, event.data1, event.data2 == kAllKeys ? -1 : event.data2, event.value);
     return;
   }
+  if (handleMpeMidi(event)) return;
   const int type = event.status & 0xF0;
   const int channel = event.status & 0x0F;
   const int data1 = event.data1;
@@ -121,6 +122,8 @@ void QzEngine::handleMidi(const MidiEvent& event) {
 
 void QzEngine::noteOn(int channel, int key, int velocity) {
   if (key >= 0 && key < 128) keyDown[key] = true;
+  // A key the tuning leaves unmapped does not sound.
+  if (tuning_ != nullptr && key >= 0 && key < 128 && !tuning_->mapped[static_cast<size_t>(key)]) return;
   const int note = key;
   const int mode = static_cast<int>(plain[kRowPoly]);
   if (mode == kModeMono || mode == kModeLegato) {
@@ -204,6 +207,14 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
     // Re-pitch only: envelopes, layers, phases and LFOs run on.
     voice.gate = true;
     voice.glideCents += static_cast<float>((voice.note - note) * 100);
+    if (voice.tuningCents != 0.0 || tuningOffsetCents(note) != 0.0) {
+      // The glide starts from the old note's tuned pitch.
+      const double offset = tuningOffsetCents(note);
+      voice.glideCents += static_cast<float>(voice.tuningCents - offset);
+      voice.tuningCents = offset;
+      voice.expressive = hasExpression(voice);
+      voice.modGeneration = 0;
+    }
     voice.note = note;
     voice.age = ++noteCounter;
     return;
@@ -218,6 +229,10 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
   voice.age = ++noteCounter;
   // Portamento runs in every mode, from the note last started.
   voice.glideCents = glide > kGlideThreshold ? static_cast<float>((previous - static_cast<float>(note)) * 100.0f) : 0.0f;
+  if (voice.glideCents != 0.0f && tuning_ != nullptr && !tuning_->equalTempered) {
+    // Under a tuning the glide runs between the two keys' tuned pitches.
+    voice.glideCents += static_cast<float>(tuningOffsetCents(static_cast<int>(previous)) - tuningOffsetCents(note));
+  }
 
   voice.driftCents = static_cast<float>((2.0 * nextUniform(rng) - 1.0) * plain[kRowDrift] * kDriftCents);
   voice.lfo1Phase = 0;
@@ -226,6 +241,8 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
   voice.lfo1Held = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
   voice.lfo2Held = voice.lfo2Prev = static_cast<float>(2.0 * nextUniform(rng) - 1.0);
   resetVoiceExpression(voice);
+  voice.tuningCents = tuningOffsetCents(note);
+  voice.expressive = hasExpression(voice);
 
   const double factor = velocityFactor(static_cast<int32_t>(plain[kRowVCurve]), velocity);
   for (int layer = 0; layer < kLayerCount; ++layer) {

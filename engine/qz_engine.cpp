@@ -88,6 +88,11 @@ class QzEngine::ProgramReader {
 
 QzEngine::QzEngine() : sampleGroup_(std::make_unique<SampleSlotGroup>()) {
   prepareSharedResources();
+  tuning_ = &tuningExchange_.take();
+  channelPressure_.fill(-1.0f);
+  channelTimbre_.fill(-1.0f);
+  rpnMsb_.fill(127);
+  rpnLsb_.fill(127);
   ProgramSlot* init = newSlot();
   initProgram(init->record);
   current_.store(init);
@@ -395,6 +400,7 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
   for (int e = 0; e < count; ++e) noteProgramChange(events[e]);
   if (selected >= 0) selectProgramOnAudioThread(selected);
   blockSlot_ = current_.load(std::memory_order_seq_cst);
+  takePlayingSettings();
   if (deferredCount_ > 0) {
     // The skipped block's MIDI takes effect at the start of this one.
     updateControls();

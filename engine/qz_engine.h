@@ -21,11 +21,13 @@
 #include "engine/midi_learn.h"
 #include "engine/modulation.h"
 #include "engine/play_state.h"
+#include "engine/tuning_exchange.h"
 #include "engine/voice.h"
 #include "engine/voice_render_path.h"
 #include "fx/effect_chain.h"
 #include "fx/fixed_point.h"
 #include "fx/halfband_decimator.h"
+#include "library/playing_settings.h"
 #include "library/program_record.h"
 #include "params/param_rows.h"
 
@@ -87,6 +89,27 @@ class QzEngine {
   void setNoteExpression(NoteExpression kind, int channel, int key, float value);
   // The same on one voice (the note-start paths give a new voice its channel's expression).
   void setVoiceExpression(Voice& voice, NoteExpression kind, float value);
+
+  // ---- Microtuning and MPE: bodies in engine_tuning.cpp and mpe_input.cpp ----
+  // UI or state thread: parses a Scala scale (scl) and keyboard mapping (kbm, empty: middle C
+  // plays degree 0 at 261.63 Hz) and puts them in force from the next block under name. A
+  // file that does not parse (or is larger than 64 KiB) leaves the tuning as it was and
+  // error receives the reason. Keys the mapping leaves out do not sound; every layer plays
+  // the key's tuned pitch, while keymap zones and key ranges still follow the played key.
+  bool setTuning(std::string_view scl, std::string_view kbm, std::string_view name, std::string* error = nullptr);
+  // UI or state thread: back to equal temperament ("12-TET").
+  void resetTuning();
+  // Any thread but audio: the tuning's name, texts and MPE settings as the state keeps them,
+  // and the tuning's description line.
+  PlayingSettings playingSettings() const;
+  std::string tuningDescription() const;
+  // UI or state thread: MPE on or off, its member channel count (1…15) and per-note bend range
+  // (1…96 semitones), from the next block. An MPE configuration message (RPN 6 on channel 1)
+  // also sets these, on the audio thread.
+  void setMpe(bool on, int members, int bendRange);
+  std::atomic<bool> mpeEnabled{false};
+  std::atomic<int> mpeMembers{15};
+  std::atomic<int> mpeBendRange{kMpeBendRangeDefault};
 
   // UI thread: queue a MIDI message for the start of the next control tick; dropped when
   // 1023 messages are already waiting.
@@ -240,6 +263,11 @@ class QzEngine {
   void arpKeyDown(int channel, int key, int velocity);
   void arpKeyUp(int channel, int key);
   void arpClearHeld();
+  // The tuning's offset of note from note · 100 cents (0 without a tuning or out of range).
+  double tuningOffsetCents(int note) const;
+  // MPE: handles a message of a member channel or a zone configuration; false when the
+  // message is not MPE's (then the usual handling applies).
+  bool handleMpeMidi(const MidiEvent& event);
   // ---- end of the voice block ----
 
   // ---- Arpeggiator: bodies in arpeggiator.cpp ----
@@ -325,6 +353,26 @@ class QzEngine {
   std::atomic<ProgramSlot*> retired_{nullptr};
   mutable std::atomic<int> readers_{0};
   ProgramSlot* blockSlot_ = nullptr;  // audio thread, during a block
+
+  // The tuning: the table in force for the block (audio thread), its hand-over, and the texts
+  // the state keeps (UI and state threads, under tuningMutex_).
+  TuningExchange tuningExchange_;
+  const TuningTable* tuning_ = nullptr;
+  mutable std::mutex tuningMutex_;
+  PlayingSettings tuningTexts_;
+  std::string tuningDescription_;
+  // MPE, audio thread: the settings taken at the block start, each member channel's bend,
+  // pressure and timbre for the notes it starts, and each channel's RPN selection.
+  bool mpeOn_ = false;
+  int mpeLastMember_ = 15;  // member channels 1…mpeLastMember_ (0-based)
+  double mpeBendSemitones_ = kMpeBendRangeDefault;
+  std::array<float, 16> channelBend_{};
+  std::array<float, 16> channelPressure_{};
+  std::array<float, 16> channelTimbre_{};
+  std::array<int, 16> rpnMsb_{};
+  std::array<int, 16> rpnLsb_{};
+  // Per block: MPE settings and the tuning table taken over.
+  void takePlayingSettings();
 
   std::array<int32_t, kUiRingSize> uiMidiRing_{};
   std::atomic<int> writeIndex_{0};

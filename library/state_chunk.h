@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "library/controller_bindings.h"
+#include "library/playing_settings.h"
 #include "library/program_record.h"
 
 namespace velkor {
@@ -26,13 +27,18 @@ struct PluginState {
   std::optional<int32_t> storedCombiIndex;  // "combi=", when present
   ProgramRecord program;                    // "Init", then pname, pcat and the "p." lines
   ControllerBindings bindings;              // the "learn." lines; none when absent
+  // "tname=", "tscl=", "tkbm=" (texts with "\\", "\n", "\r" and a final space escaped), "mpe=",
+  // "mpezone=", "mpebend=" after the program; defaults where absent (an older chunk: no tuning,
+  // no MPE). A name or mapping without a scale is dropped.
+  PlayingSettings playing;
 };
 
 // Any thread but audio: the chunk for the engine's position, program and bindings. Line breaks
 // in the program's name and WAV paths become spaces.
 std::string stateChunkText(int32_t currentProgram, int32_t storedCombiIndex,
                            const ProgramRecord& program,
-                           const ControllerBindings& bindings = ControllerBindings());
+                           const ControllerBindings& bindings = ControllerBindings(),
+                           const PlayingSettings& playing = {});
 
 // True for text that is not empty, not above kStateChunkLimit and starts with either header.
 bool isAcceptedStateChunk(std::string_view text);

@@ -318,11 +318,52 @@ void QzVst3::collectEvents(IEventList* list) {
     std::optional<MidiEvent> event;
     if (e.type == Event::kNoteOnEvent) {
       event = noteOnEvent(e.sampleOffset, e.noteOn.channel, e.noteOn.pitch, e.noteOn.velocity);
+      if (event && e.noteOn.noteId != -1) {
+        noteIds_[nextNoteId_] = {e.noteOn.noteId, e.noteOn.channel & 15, e.noteOn.pitch};
+        nextNoteId_ = (nextNoteId_ + 1) % noteIds_.size();
+      }
+      if (event && e.noteOn.tuning != 0.0f && std::isfinite(e.noteOn.tuning)) {
+        // The note's own tuning in cents, after its start at the same offset.
+        events.add(*event);
+        event = noteExpressionEvent(e.sampleOffset, NoteExpression::kPitch, e.noteOn.channel & 15,
+                                    e.noteOn.pitch, e.noteOn.tuning / 100.0f);
+      }
     } else if (e.type == Event::kNoteOffEvent) {
       event = noteOffEvent(e.sampleOffset, e.noteOff.channel, e.noteOff.pitch);
+    } else if (e.type == Event::kPolyPressureEvent) {
+      if (e.polyPressure.pitch >= 0 && e.polyPressure.pitch < 128) {
+        event = noteExpressionEvent(e.sampleOffset, NoteExpression::kPressure, e.polyPressure.channel & 15,
+                                    e.polyPressure.pitch, e.polyPressure.pressure);
+      }
+    } else if (e.type == Event::kNoteExpressionValueEvent) {
+      // Volume (normalized 0.25 = unity, linear gain 4 · value), tuning (±120 semitones around
+      // 0.5) and brightness (the timbre) reach the note's voices; other kinds are not used.
+      const NoteExpressionValueEvent& x = e.noteExpressionValue;
+      int channel = 0;
+      int key = 0;
+      const auto value = static_cast<float>(x.value);
+      if (findNote(x.noteId, channel, key) && std::isfinite(value)) {
+        if (x.typeId == 0) event = noteExpressionEvent(e.sampleOffset, NoteExpression::kVolume, channel, key, 4.0f * value);
+        if (x.typeId == 2)
+          event = noteExpressionEvent(e.sampleOffset, NoteExpression::kPitch, channel, key, 240.0f * (value - 0.5f));
+        if (x.typeId == 5) event = noteExpressionEvent(e.sampleOffset, NoteExpression::kTimbre, channel, key, value);
+      }
     }
     if (event) events.add(*event);
   }
+}
+
+bool QzVst3::findNote(int32 noteId, int& channel, int& key) const {
+  if (noteId == -1) return false;
+  // Newest first: a host may use an id again for a later note.
+  for (size_t back = 1; back <= noteIds_.size(); ++back) {
+    const NoteIdEntry& entry = noteIds_[(nextNoteId_ + noteIds_.size() - back) % noteIds_.size()];
+    if (entry.noteId != noteId) continue;
+    channel = entry.channel;
+    key = entry.key;
+    return true;
+  }
+  return false;
 }
 
 tresult QzVst3::process(ProcessData& data) {

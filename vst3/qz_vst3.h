@@ -171,6 +171,8 @@ class QzVst3 final : public ComponentStateEntries,
   // Audio thread: one point at offset 0 for each row a learned controller moved; with no
   // output list the rows are dropped (the engine and the editor have the values already).
   void reportLearnedRows(vst3::IParameterChanges* changes);
+  // The channel and key of the note the host started with noteId (false when not known).
+  bool findNote(vst3::int32 noteId, int& channel, int& key) const;
 
   std::atomic<vst3::uint32> refCount_{1};
   std::unique_ptr<PluginInstance> instance_;
@@ -185,6 +187,14 @@ class QzVst3 final : public ComponentStateEntries,
   std::atomic<std::thread::id> processThread_{};
   std::atomic<bool> valuesChangedPending_{false};  // set on the audio thread, told on the UI's
   std::atomic<uint64_t> libraryGeneration_{0};       // the library the host was last told of
+  // Processing thread: the host's note ids of the last notes started, for note expressions.
+  struct NoteIdEntry {
+    vst3::int32 noteId = -1;
+    int channel = 0;
+    int key = 0;
+  };
+  std::array<NoteIdEntry, 128> noteIds_{};
+  size_t nextNoteId_ = 0;
 };
 
 }  // namespace velkor

@@ -327,6 +327,14 @@ struct PolyPressureEvent {
   int32 noteId;
 };
 
+// A note expression's new normalized value for the note the host started with noteId.
+struct NoteExpressionValueEvent {
+  uint32 typeId;  // 0 volume, 1 pan, 2 tuning, 3 vibrato, 4 expression, 5 brightness
+  int32 noteId;
+  double value;
+};
+static_assert(sizeof(NoteExpressionValueEvent) == 16 && offsetof(NoteExpressionValueEvent, value) == 8);
+
 struct NoteExpressionTextEvent {
   uint32 typeId;
   int32 noteId;
@@ -335,7 +343,13 @@ struct NoteExpressionTextEvent {
 };
 
 struct Event {
-  enum Types : uint16 { kNoteOnEvent = 0, kNoteOffEvent = 1, kDataEvent = 2, kPolyPressureEvent = 3 };
+  enum Types : uint16 {
+    kNoteOnEvent = 0,
+    kNoteOffEvent = 1,
+    kDataEvent = 2,
+    kPolyPressureEvent = 3,
+    kNoteExpressionValueEvent = 4,
+  };
   int32 busIndex;
   int32 sampleOffset;
   TQuarterNotes ppqPosition;
@@ -346,6 +360,7 @@ struct Event {
     NoteOffEvent noteOff;
     DataEvent data;
     PolyPressureEvent polyPressure;
+    NoteExpressionValueEvent noteExpressionValue;
     NoteExpressionTextEvent noteExpressionText;  // the largest member: fixes the union's size
   };
 };

@@ -46,24 +46,24 @@ bool lessNoCase(const ChooserEntry& a, const ChooserEntry& b) {
       });
 }
 
-bool endsWithWav(const std::string& name) {
-  if (name.size() < 5) return false;
-  std::string tail = name.substr(name.size() - 4);
+bool endsWith(const std::string& name, const std::string& extension) {
+  if (name.size() <= extension.size()) return false;
+  std::string tail = name.substr(name.size() - extension.size());
   for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".wav";
+  return tail == extension;
 }
 
 class DrawnChooser final : public WavChooser {
  public:
-  DrawnChooser(X11Connection& connection, float scale)
-      : connection_(connection), surface_(connection), scale_(scale) {}
+  DrawnChooser(X11Connection& connection, float scale, const ChooserFiles& files)
+      : connection_(connection), surface_(connection), scale_(scale), files_(files) {}
 
   bool open(Window transientFor, int centreX, int centreY, const std::string& startFolder) {
     canvas_.resize(kWidth, kHeight, scale_);
     const long mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                       KeyPressMask | StructureNotifyMask;
     if (!createDialogWindow(connection_, surface_, transientFor, centreX, centreY,
-                            canvas_.pixelWidth, canvas_.pixelHeight, kWavChooserTitle, mask))
+                            canvas_.pixelWidth, canvas_.pixelHeight, files_.title, mask))
       return false;
     enter(isFolder(startFolder) ? startFolder : "/");
     return true;
@@ -110,7 +110,7 @@ class DrawnChooser final : public WavChooser {
 
   void enter(const std::string& folder) {
     folder_ = folder;
-    entries_ = listChooserFolder(folder);
+    entries_ = listChooserFolder(folder, files_.extension);
     readable_ = !entries_.empty() || folder == "/";
     if (!readable_) entries_.push_back({"..", true});  // the way back out
     selected_ = -1;
@@ -211,7 +211,7 @@ class DrawnChooser final : public WavChooser {
     if (!surface_.window()) return;
     c.clear(0xFF1B1C1D);
     c.fillRect(0, 0, kWidth, 3, kColorAccent);
-    drawText(c, 16, 12, kWavChooserTitle, 4, kColorAccent, kAlignLeft);
+    drawText(c, 16, 12, files_.title, 4, kColorAccent, kAlignLeft);
     // Typed path, its end kept in view.
     c.fillRoundRectSolid(kPathX, kPathY, kPathW, kPathH, 4, 0xFF0C0C0D);
     c.strokeRoundRect(kPathX, kPathY, kPathW, kPathH, 4, 1, notFound_ ? kColorRed : kColorAccent);
@@ -266,11 +266,12 @@ class DrawnChooser final : public WavChooser {
   unsigned long lastTime_ = 0;
   std::string path_;
   State state_ = State::Running;
+  ChooserFiles files_;
 };
 
 }  // namespace
 
-std::vector<ChooserEntry> listChooserFolder(const std::string& folder) {
+std::vector<ChooserEntry> listChooserFolder(const std::string& folder, const char* extension) {
   std::vector<ChooserEntry> folders, files;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return {};
@@ -279,7 +280,7 @@ std::vector<ChooserEntry> listChooserFolder(const std::string& folder) {
     if (name.empty() || name[0] == '.') continue;
     const std::string full = joinPath(folder, name);
     if (isFolder(full)) folders.push_back({name, true});
-    else if (endsWithWav(name) && isFile(full)) files.push_back({name, false});
+    else if (endsWith(name, extension) && isFile(full)) files.push_back({name, false});
   }
   closedir(dir);
   std::sort(folders.begin(), folders.end(), lessNoCase);
@@ -306,8 +307,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 std::unique_ptr<WavChooser> startDrawnChooser(X11Connection& connection, Window transientFor,
                                               int centreX, int centreY, float scale,
-                                              const std::string& startFolder) {
-  auto chooser = std::make_unique<DrawnChooser>(connection, scale);
+                                              const std::string& startFolder, const ChooserFiles& files) {
+  auto chooser = std::make_unique<DrawnChooser>(connection, scale, files);
   if (!chooser->open(transientFor, centreX, centreY, startFolder)) return nullptr;
   return chooser;
 }

@@ -1,5 +1,6 @@
 // The desktop file chooser as a separate process: started without a shell, its answer read
 // from a non-blocking pipe, its exit reaped without waiting.
+#include <cctype>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -122,23 +123,41 @@ std::string findInPath(const std::string& program) {
   return {};
 }
 
+// "*.wav *.WAV *.Wav": the ending in lower, upper and title case.
+std::string endingPatterns(const ChooserFiles& files) {
+  std::string lower = files.extension, upper = lower, title = lower;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (title.size() > 1) title[1] = upper[1];
+  return "*" + lower + " *" + upper + " *" + title;
+}
+
+// zenity: "WAV audio (*.wav) | *.wav *.WAV *.Wav".
+std::string filterPatterns(const ChooserFiles& files, const char* open, const char* close) {
+  return std::string(files.kind) + open + files.extension + close + endingPatterns(files);
+}
+
+// kdialog: "*.wav *.WAV *.Wav|WAV audio (*.wav)\n*|All files".
+std::string kdialogFilter(const ChooserFiles& files) {
+  return endingPatterns(files) + "|" + files.kind + " (*" + files.extension + ")\n*|All files";
+}
+
 std::unique_ptr<WavChooser> startProcessChooser(const std::string& program, Window attachTo,
-                                                const std::string& startFolder) {
+                                                const std::string& startFolder, const ChooserFiles& files) {
   const std::string executable = findInPath(program);
   if (executable.empty()) return nullptr;
   std::vector<std::string> args{executable};
   const std::string folder = startFolder.empty() || startFolder.back() == '/' ? startFolder
                                                                               : startFolder + "/";
   if (program == "zenity") {
-    args.insert(args.end(), {"--file-selection", std::string("--title=") + kWavChooserTitle,
-                             "--file-filter=WAV audio (*.wav) | *.wav *.WAV *.Wav",
+    args.insert(args.end(), {"--file-selection", std::string("--title=") + files.title,
+                             "--file-filter=" + filterPatterns(files, " (*", ") | "),
                              "--file-filter=All files | *"});
     if (!folder.empty()) args.push_back("--filename=" + folder);
   } else if (program == "kdialog") {
-    args.insert(args.end(), {"--title", kWavChooserTitle});
+    args.insert(args.end(), {"--title", files.title});
     if (attachTo) args.insert(args.end(), {"--attach", std::to_string(attachTo)});
     args.insert(args.end(), {"--getopenfilename", folder.empty() ? "." : folder,
-                             "*.wav *.WAV *.Wav|WAV audio (*.wav)\n*|All files"});
+                             kdialogFilter(files)});
   } else {
     return nullptr;
   }

@@ -492,6 +492,7 @@ bool QzWindow::chooseWavFile(std::string& path) {
   }
   // The pick arrives later, from the timer; it then goes to the list field whose menu asked.
   chooserRow_ = -1;
+  chooserTuning_ = 0;
   for (auto it = ui.regions.rbegin(); it != ui.regions.rend(); ++it) {
     if (!it->contains(ui.mouseX, ui.mouseY)) continue;
     if (it->kind == kRegionListField) chooserRow_ = it->id;
@@ -511,6 +512,36 @@ bool QzWindow::chooseWavFile(std::string& path) {
   return false;
 }
 
+bool QzWindow::chooseTuningFile(bool mapping, std::string& path) {
+  if (deliveringPick_) {
+    path = pickedPath_;
+    return true;
+  }
+  if (!isOpen()) return false;
+  Display* d = connection_->display();
+  if (chooser_) {
+    if (chooser_->window()) XRaiseWindow(d, chooser_->window());
+    return false;
+  }
+  // As for a WAV: the pick arrives from the timer and goes back through the Options action.
+  chooserRow_ = -1;
+  chooserTuning_ = mapping ? 2 : 1;
+  const ChooserFiles& files = mapping ? kMappingFiles : kScaleFiles;
+  const Window owner = Window(topLevelOfParent());
+  const std::string folder = startFolderForChooser();
+  for (const std::string& program : externalChoosers) {
+    chooser_ = startProcessChooser(program, owner, folder, files);
+    if (chooser_) return false;
+  }
+  Window child = 0;
+  int cx = 0, cy = 0;
+  XTranslateCoordinates(d, surface_->window(), DefaultRootWindow(d), windowWidth_ / 2,
+                        windowHeight_ / 2, &cx, &cy, &child);
+  chooser_ = startDrawnChooser(*connection_, owner, cx, cy, currentScale, folder, files);
+  if (!chooser_) chooserTuning_ = 0;
+  return false;
+}
+
 void QzWindow::pollWavChooser() {
   if (!chooser_) return;
   chooser_->poll();
@@ -519,9 +550,21 @@ void QzWindow::pollWavChooser() {
   const std::string path = chooser_->path();
   chooser_.reset();
   const int row = chooserRow_;
+  const int tuning = chooserTuning_;
   chooserRow_ = -1;
+  chooserTuning_ = 0;
   if (status != WavChooser::State::Picked) return;
   lastWavFolder() = parentFolder(path);
+  if (tuning != 0) {
+    deliveringPick_ = true;
+    pickedPath_ = path;
+    ui.loadTuningFile(tuning == 2);
+    deliveringPick_ = false;
+    pickedPath_.clear();
+    ui.dirty = true;
+    repaintPending_ = true;
+    return;
+  }
   if (row < 0) return;
   // Hand the file to the editor through its own menu action, which now gets the answer at once.
   deliveringPick_ = true;

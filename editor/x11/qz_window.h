@@ -83,6 +83,7 @@ class QzWindow final : public EditorHost {
   void requestResize(int width, int height) override;
   float scale() override { return currentScale; }
   bool chooseWavFile(std::string& path) override;
+  bool chooseTuningFile(bool mapping, std::string& path) override;
   void showWarning(const std::string& title, const std::string& text) override;
 
   // The desktop file choosers tried in order before the drawn one (program names looked up
@@ -139,7 +140,8 @@ class QzWindow final : public EditorHost {
   std::deque<std::pair<std::string, std::string>> pendingWarnings_;
   std::unique_ptr<WavChooser> chooser_;
   int chooserRow_ = -1;          // the list field whose menu asked for the WAV
-  bool deliveringPick_ = false;  // chooseWavFile answers with pickedPath_ at once
+  int chooserTuning_ = 0;        // the chooser is for a scale (1) or a mapping (2), not a WAV
+  bool deliveringPick_ = false;  // chooseWavFile and chooseTuningFile answer with pickedPath_ at once
   std::string pickedPath_;
 };
 

@@ -16,6 +16,16 @@ class X11Connection;
 
 inline constexpr const char* kWavChooserTitle = "Load WAV into layer";
 
+// What a chooser looks for: its title, the kind of file, and the file name ending (any case).
+struct ChooserFiles {
+  const char* title;
+  const char* kind;
+  const char* extension;  // ".wav"
+};
+inline constexpr ChooserFiles kWavFiles{kWavChooserTitle, "WAV audio", ".wav"};
+inline constexpr ChooserFiles kScaleFiles{"Load Scala scale", "Scala scale", ".scl"};
+inline constexpr ChooserFiles kMappingFiles{"Load keyboard mapping", "Scala keyboard mapping", ".kbm"};
+
 class WavChooser {
  public:
   enum class State { Running, Picked, Cancelled };
@@ -38,13 +48,15 @@ std::string findInPath(const std::string& program);
 // host's window where the program supports it, opening in startFolder. nullptr when the
 // program is not installed or cannot be started.
 std::unique_ptr<WavChooser> startProcessChooser(const std::string& program, Window attachTo,
-                                                const std::string& startFolder);
+                                                const std::string& startFolder,
+                                                const ChooserFiles& files = kWavFiles);
 
 // Opens the drawn chooser centred on (centreX, centreY) of the screen. nullptr when its window
 // cannot be made.
 std::unique_ptr<WavChooser> startDrawnChooser(X11Connection& connection, Window transientFor,
                                               int centreX, int centreY, float scale,
-                                              const std::string& startFolder);
+                                              const std::string& startFolder,
+                                              const ChooserFiles& files = kWavFiles);
 
 // One row of the drawn chooser's list.
 struct ChooserEntry {
@@ -52,9 +64,9 @@ struct ChooserEntry {
   bool folder = false;
 };
 // The rows for folder: ".." (unless folder is "/"), then its folders, then its files ending in
-// ".wav" (any case), each group sorted by name; hidden entries are left out. Empty when the
+// extension (any case), each group sorted by name; hidden entries are left out. Empty when the
 // folder cannot be read.
-std::vector<ChooserEntry> listChooserFolder(const std::string& folder);
+std::vector<ChooserEntry> listChooserFolder(const std::string& folder, const char* extension = ".wav");
 // The parent of an absolute folder path ("/" stays "/").
 std::string parentFolder(const std::string& folder);
 // A folder joined with a name.

@@ -271,7 +271,11 @@ TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
       {"--block 8193", "--block"},       {"--oversample 4", "--oversample"},
       {"--polyphony 500", "--polyphony"}, {"--tail -1", "--tail"},      {"--tail nan", "--tail"},
       {"--format mp3", "--format"},      {"--program 99999", "outside"}, {"--program Nothing", "no program named"},
-      {"--program 0 --preset x.qzp", "exclude"}, {"--bogus 1", "unknown option"}};
+      {"--program 0 --preset x.qzp", "exclude"}, {"--bogus 1", "unknown option"},
+      {"--mapping tests/data/tuning/white_keys_a440.kbm", "--mapping needs --tuning"},
+      {"--tuning tests/data/tuning/white_keys_a440.kbm", "Scale file: line 5:"},
+      {"--tuning tests/data/tuning/ptolemy.scl --mapping tests/data/tuning/ptolemy.scl", "Mapping file: line 2: the map size"},
+      {"--tuning missing.scl", "cannot read tuning"}, {"--mpe 0", "--mpe"}};
   for (const auto& [options, hint] : usage) {
     expectFailure(options + " " + kDemo + " " + out.string(), out, hint);
   }

@@ -186,6 +186,38 @@ TEST_F(ActionTest, OpenUserFolderWithoutXdgOpenShowsThePath) {
   EXPECT_NE(host.warnings[0].second.find(userFolder()), std::string::npos) << host.warnings[0].second;
 }
 
+// The Options overlay's tuning and MPE buttons, and the top bar naming what is on.
+TEST_F(ActionTest, TuningFilesLoadResetAndFailWithAWarningMpeToggles) {
+  host.tuningChoices = {"tests/data/tuning/ptolemy.scl", "tests/data/tuning/white_keys_a440.kbm",
+                        "tests/data/tuning/white_keys_a440.kbm", "/nonexistent/x.scl"};
+  ui->runAction(19001);
+  EXPECT_EQ(engine->playingSettings().tuningName, "ptolemy");
+  EXPECT_EQ(engine->tuningDescription(), "Ptolemy's intense diatonic");
+  ui->runAction(19002);
+  EXPECT_FALSE(engine->playingSettings().tuningKbm.empty());
+  EXPECT_TRUE(host.warnings.empty());
+  // A mapping picked as a scale, and a file that cannot be read: warnings, the tuning stays.
+  ui->runAction(19001);
+  ui->runAction(19001);
+  EXPECT_EQ(host.tuningAsks, (std::vector<bool>{false, true, false, false}));
+  ASSERT_EQ(host.warnings.size(), 2u);
+  EXPECT_NE(host.warnings[0].second.find("Could not load white_keys_a440.kbm: Scale file: line "), std::string::npos)
+      << host.warnings[0].second;
+  EXPECT_NE(host.warnings[1].second.find("x.scl: the file cannot be read"), std::string::npos);
+  EXPECT_EQ(engine->playingSettings().tuningName, "ptolemy");
+  ui->runAction(19003);
+  EXPECT_TRUE(engine->playingSettings().tuningScl.empty());
+
+  EXPECT_FALSE(engine->mpeEnabled.load());
+  ui->runAction(19004);
+  EXPECT_TRUE(engine->mpeEnabled.load());
+  ui->runAction(19196);
+  EXPECT_EQ(engine->mpeBendRange.load(), 96);
+  EXPECT_TRUE(engine->mpeEnabled.load());
+  ui->runAction(19004);
+  EXPECT_FALSE(engine->mpeEnabled.load());
+}
+
 TEST_F(ActionTest, WindowSizeOversamplingAndPolyphonyAreSavedAndApplied) {
   ui->runAction(15150);
   EXPECT_EQ(Options::instance().scale.load(), 1.5f);

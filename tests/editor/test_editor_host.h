@@ -32,6 +32,9 @@ class TestEditorHost : public EditorHost {
   std::deque<int> menuAnswers;
   // Script: the paths the next WAV dialogs return (cancelled once it runs out).
   std::deque<std::string> wavChoices;
+  // Script: the paths the next scale or mapping dialogs return, and which kind each asked for.
+  std::deque<std::string> tuningChoices;
+  std::vector<bool> tuningAsks;
   // Whether this host has a native text field (else the editor draws its own caret).
   bool nativeTextField = false;
 
@@ -58,6 +61,13 @@ class TestEditorHost : public EditorHost {
     if (wavChoices.empty()) return false;
     path = wavChoices.front();
     wavChoices.pop_front();
+    return true;
+  }
+  bool chooseTuningFile(bool mapping, std::string& path) override {
+    tuningAsks.push_back(mapping);
+    if (tuningChoices.empty()) return false;
+    path = tuningChoices.front();
+    tuningChoices.pop_front();
     return true;
   }
   void showWarning(const std::string& title, const std::string& text) override {

@@ -2,6 +2,7 @@
 // operator new on the rendering thread is counted while blocks render.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/engine_options.h"
@@ -86,6 +87,38 @@ TEST(EngineAllocationTest, IdleOnlyWhenNothingCanSound) {
   EXPECT_FALSE(engine.isIdle()) << "editor MIDI waiting";
   block({});
   EXPECT_FALSE(engine.isIdle()) << "the editor's note sounds";
+}
+
+// Tuning hand-overs, MPE messages (member-channel bend, pressure and timbre, the configuration
+// message) and per-note expression events take nothing from the heap on the audio thread.
+TEST(EngineAllocationTest, NoAllocationForTuningMpeAndNoteExpression) {
+  QzEngine engine;
+  std::vector<float> l(256), r(256);
+  engine.processBlock(l.data(), r.data(), 256, nullptr, 0, 120.0);
+  const std::string scale = "7\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n";
+  allocations = 0;
+  for (int block = 0; block < 200; ++block) {
+    // Published on this thread outside the counted span, as the UI thread would.
+    if (block % 20 == 0) engine.setTuning(scale, "", "just");
+    if (block % 20 == 10) engine.resetTuning();
+    const auto channel = static_cast<uint8_t>(1 + block % 4);
+    const MidiEvent events[] = {
+        {0, 0xB0, 101, 0},
+        {0, 0xB0, 100, 6},
+        {0, 0xB0, 6, static_cast<uint8_t>(block % 50 == 0 ? 0 : 15)},
+        {1, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(40 + block % 40), 100},
+        {20, static_cast<uint8_t>(0xE0 | channel), 0, static_cast<uint8_t>(block & 0x7F)},
+        {30, static_cast<uint8_t>(0xD0 | channel), static_cast<uint8_t>(block & 0x7F), 0},
+        {40, static_cast<uint8_t>(0xB0 | channel), 74, 90},
+        noteExpressionEvent(50, NoteExpression::kPitch, channel, -1, 0.5f * (block % 9)),
+        noteExpressionEvent(60, NoteExpression::kVolume, channel, 40 + block % 40, 0.7f),
+        {255, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(40 + (block + 20) % 40), 0},
+    };
+    countAllocationsOnThisThread(true);
+    engine.processBlock(l.data(), r.data(), 256, events, 10, 120.0);
+    countAllocationsOnThisThread(false);
+  }
+  EXPECT_EQ(allocations.load(), 0);
 }
 
 }  // namespace

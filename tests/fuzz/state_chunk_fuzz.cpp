@@ -33,15 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string written = stateChunkText(state.currentProgram.value_or(0),
                                                state.storedCombiIndex.value_or(0), state.program,
-                                               state.bindings);
+                                               state.bindings, state.playing);
     PluginState reread;
     check(parseStateChunk(written, reread));
     check(reread.currentProgram == state.currentProgram.value_or(0));
     check(reread.storedCombiIndex == state.storedCombiIndex.value_or(0));
     check(reread.program.category == state.program.category);
     check(reread.bindings == state.bindings);
+    check(reread.playing == state.playing);
     check(stateChunkText(*reread.currentProgram, *reread.storedCombiIndex, reread.program,
-                         reread.bindings) == written);
+                         reread.bindings, reread.playing) == written);
   }
   return 0;
 }

@@ -65,9 +65,9 @@ TEST_F(QzVst3Edge, HostEventsBecomeOrderedClampedMidiBytes) {
   block.events.noteOff(4, 2, 61);
   block.events.noteOn(-5, 0, 62, 1.0f);      // before the block: first sample
   block.events.noteOn(8, 0, 128, 1.0f);      // no such key: dropped
-  Event pressure{};
-  pressure.type = Event::kPolyPressureEvent;  // other event types are ignored
-  block.events.events.push_back(pressure);
+  Event data{};
+  data.type = Event::kDataEvent;  // other event types are ignored
+  block.events.events.push_back(data);
   block.changes.add(100128, {{4, 0.5}, {6, 1.0}});  // pitch bend
   block.changes.add(100129, {{4, 0.5}});            // channel pressure
   block.changes.add(100007, {{9, 0.25}});           // CC 7
@@ -90,6 +90,51 @@ TEST_F(QzVst3Edge, HostEventsBecomeOrderedClampedMidiBytes) {
     EXPECT_EQ(seen_[i].data1, expected[i].data1) << i;
     EXPECT_EQ(seen_[i].data2, expected[i].data2) << i;
     EXPECT_EQ(seen_[i].sample, expected[i].sample) << i;
+  }
+}
+
+// A note's tuning at its start, note expression values for its id (volume, tuning,
+// brightness) and poly pressure become per-note expression of its voice; an unknown id and the
+// unused kinds reach nothing.
+TEST_F(QzVst3Edge, NoteExpressionsAndPolyPressureReachTheNotesVoice) {
+  ProcessBlock block(64);
+  block.events.noteOn(0, 2, 60, 1.0f);
+  block.events.events.back().noteOn.noteId = 7;
+  block.events.events.back().noteOn.tuning = 50.0f;  // cents
+  block.events.noteOn(0, 2, 64, 1.0f);
+  const auto expression = [&](int32 offset, uint32 type, int32 id, double value) {
+    Event e{};
+    e.sampleOffset = offset;
+    e.type = Event::kNoteExpressionValueEvent;
+    e.noteExpressionValue = {type, id, value};
+    block.events.events.push_back(e);
+  };
+  expression(10, 0, 7, 0.125);               // volume: half
+  expression(11, 5, 7, 0.8);                 // brightness
+  expression(12, 2, 7, 0.5 + 12.0 / 240.0);  // tuning: an octave up
+  expression(13, 2, 9, 1.0);                 // no such note
+  expression(14, 1, 7, 1.0);                 // pan: not used
+  Event pressure{};
+  pressure.sampleOffset = 20;
+  pressure.type = Event::kPolyPressureEvent;
+  pressure.polyPressure = {2, 60, 0.75f, 7};
+  block.events.events.push_back(pressure);
+  ASSERT_EQ(plugin_->process(block.data), kResultOk);
+
+  int expressions = 0;
+  for (const Seen& s : seen_) expressions += s.status == 0 ? 1 : 0;
+  EXPECT_EQ(expressions, 5);
+  const velkor::QzEngine& engine = plugin_->instance().engine();
+  for (const velkor::Voice& voice : engine.voices) {
+    if (!voice.active) continue;
+    if (voice.note == 64) {
+      EXPECT_FALSE(voice.expressive);
+      continue;
+    }
+    EXPECT_NEAR(voice.expressionCents, 1200.0, 0.01);
+    EXPECT_EQ(voice.expressionGain, 0.5);
+    EXPECT_FLOAT_EQ(voice.noteTimbre, 0.8f);
+    EXPECT_EQ(voice.notePressure, 0.75f);
   }
 }
 
