@@ -18,6 +18,7 @@
 #include "engine/qz_engine.h"
 #include "library/program_library.h"
 #include "library/platform/file_io.h"
+#include "library/platform/output_file.h"
 #include "library/program_record.h"
 #include "library/state_chunk.h"
 #include "rom/platform/large_page_memory.h"
@@ -184,23 +185,23 @@ void listPrograms() {
   }
 }
 
-// Writes to a temporary file beside the output and renames it into place on success, so a
-// failure never leaves a partial OUT.wav behind.
+// Writes through OutputFile: a temporary file beside the output (a symlink's target) renamed
+// into place on success, or a stream (/dev/null, a pipe) filled at the end; a failure never
+// leaves a partial OUT.wav behind.
 class WavOutput {
  public:
-  WavOutput(const std::string& path, int rate, bool floatFormat)
-      : path_(path), temporary_(path + ".partial") {
+  WavOutput(const std::string& path, int rate, bool floatFormat) : path_(path) {
+    if (!out_.open(path)) throw Failure{"cannot write " + path + ": " + out_.error()};
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | (floatFormat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
-    file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
+    file_ = sf_open_fd(out_.fd(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) throw Failure{"cannot write " + path + ": " + sf_strerror(nullptr)};
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
   ~WavOutput() {
     if (file_ != nullptr) sf_close(file_);
-    if (!committed_) std::remove(temporary_.c_str());
   }
   WavOutput(const WavOutput&) = delete;
   WavOutput& operator=(const WavOutput&) = delete;
@@ -215,17 +216,13 @@ class WavOutput {
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0) throw Failure{"cannot write " + path_};
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      throw Failure{"cannot write " + path_ + " (rename failed)"};
-    }
-    committed_ = true;
+    if (!out_.commit()) throw Failure{"cannot write " + path_ + ": " + out_.error()};
   }
 
  private:
   std::string path_;
-  std::string temporary_;
+  OutputFile out_;
   SNDFILE* file_ = nullptr;
-  bool committed_ = false;
 };
 
 int run(int argc, char** argv) {
@@ -247,8 +244,13 @@ int run(int argc, char** argv) {
   engine->applyOptions();
   engine->updateSampleRate(s.rate);
   chooseProgram(*engine, s);
-  if (s.writeState && !writeWholeFile(*s.writeState, engine->saveState())) {
-    throw Failure{"cannot write state " + *s.writeState};
+  // The state file is prepared now and put in place only after the render succeeded.
+  OutputFile stateFile;
+  if (s.writeState) {
+    const std::string chunk = engine->saveState();
+    if (!stateFile.open(*s.writeState) || !stateFile.write(chunk)) {
+      throw Failure{"cannot write state " + *s.writeState + ": " + stateFile.error()};
+    }
   }
 
   WavOutput wav(s.output, s.rate, s.floatFormat);
@@ -293,6 +295,9 @@ int run(int argc, char** argv) {
   }
   wav.write(interleaved.data(), static_cast<int>(interleaved.size() / 2));
   wav.commit();
+  if (s.writeState && !stateFile.commit()) {
+    throw Failure{"cannot write state " + *s.writeState + ": " + stateFile.error()};
+  }
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double duration = static_cast<double>(totalFrames) / s.rate;

@@ -2,6 +2,9 @@
 // scripts rely on, and every failure gives one clear line on stderr, status 2 and no file.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/midi_file.h"
@@ -151,6 +155,48 @@ TEST_F(RenderCliTest, ProgramPresetAndFormatChoices) {
     sf_close(f);
     fs::remove(out);
   }
+}
+
+// OUT and --write-state follow the file system: a symlink's target is replaced (the link
+// stays), a FIFO is written as a stream, and the state file appears only when the render worked.
+TEST_F(RenderCliTest, OutputsGoThroughSymlinksAndIntoStreams) {
+  fs::create_directories(dir_ / "real");
+  const fs::path target = dir_ / "real" / "take.wav", link = dir_ / "take.wav";
+  write("real/take.wav", {'o', 'l', 'd'});
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real/take.wav", link);
+  const fs::path stateTarget = dir_ / "real" / "song.chunk", stateLink = dir_ / "song.chunk";
+  fs::create_symlink("real/song.chunk", stateLink);
+  ASSERT_EQ(run("--tail 0 --write-state " + stateLink.string() + " " + kDemo + " " + link.string()).status, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(stateLink));
+  EXPECT_GT(fs::file_size(target), 100000u);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(readText(stateTarget).rfind("VELKORSTATE=1", 0), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator{}), 2);
+
+  const fs::path fifo = dir_ / "pipe.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // This end, open for writing too, lets the reader's open return at once and keeps its EOF
+  // back until the render has finished, whether or not the render ever opens the FIFO.
+  const int held = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  std::string streamed;
+  std::thread reader([&] { streamed = readText(fifo); });
+  const CommandResult piped = run("--tail 0 " + kDemo + " " + fifo.string());
+  close(held);
+  reader.join();
+  EXPECT_EQ(piped.status, 0) << piped.stderrText;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(streamed.size(), fs::file_size(target)) << "the same WAV, streamed";
+
+  // The render fails (OUT is a folder): the state file is not written either.
+  const fs::path state = dir_ / "left.chunk";
+  const CommandResult failed = run("--write-state " + state.string() + " " + kDemo + " " + dir_.string());
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.stderrText.find("folder"), std::string::npos) << failed.stderrText;
+  EXPECT_FALSE(fs::exists(state));
 }
 
 TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
