@@ -135,7 +135,41 @@ MidiFile loadMidi(const std::string& path) {
   if (!parseMidiFile(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), file, error)) {
     throw Failure{path + ": " + error};
   }
+  for (const std::string& warning : file.warnings) {
+    std::fprintf(stderr, "velkor-render: warning: %s: %s\n", path.c_str(), warning.c_str());
+  }
   return file;
+}
+
+// A message at its frame of the render.
+struct ScheduledMessage {
+  int64_t frame = 0;
+  TimedMidiMessage message;
+};
+
+// The file's messages on the frame grid. A note whose note-off falls within one control tick of
+// its note-on (drum tracks often put both on the same tick) has its note-off moved to one
+// control tick after the note-on, so it sounds as in other players instead of being silent.
+std::vector<ScheduledMessage> schedule(const MidiFile& midi, int rate) {
+  constexpr int64_t kShortestNote = 16;  // frames: a control tick at 1x, two at 2x
+  std::vector<ScheduledMessage> out;
+  out.reserve(midi.messages.size());
+  std::vector<int64_t> noteOnFrame(16 * 128, -1);
+  for (const TimedMidiMessage& m : midi.messages) {
+    ScheduledMessage e{std::llround(m.seconds * rate), m};
+    const int kind = m.status & 0xF0;
+    int64_t& on = noteOnFrame[static_cast<size_t>((m.status & 0x0F) * 128 + (m.data1 & 0x7F))];
+    if (kind == 0x90 && m.data2 > 0) {
+      on = e.frame;
+    } else if (kind == 0x80 || kind == 0x90) {
+      if (on >= 0) e.frame = std::max(e.frame, on + kShortestNote);
+      on = -1;
+    }
+    out.push_back(e);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ScheduledMessage& a, const ScheduledMessage& b) { return a.frame < b.frame; });
+  return out;
 }
 
 void chooseProgram(QzEngine& engine, const Settings& s) {
@@ -262,6 +296,7 @@ int run(int argc, char** argv) {
   std::vector<float> interleaved;
   interleaved.reserve(2 * static_cast<size_t>(kWriteFrames + s.block));
   std::vector<MidiEvent> events;
+  const std::vector<ScheduledMessage> messages = schedule(midi, s.rate);
   size_t next = 0;
   float peak = 0.0f;
   const bool chosenProgram = s.program || s.preset || s.state;
@@ -269,9 +304,9 @@ int run(int argc, char** argv) {
   for (int64_t start = 0; start < totalFrames; start += s.block) {
     const int frames = static_cast<int>(std::min<int64_t>(s.block, totalFrames - start));
     events.clear();
-    while (next < midi.messages.size()) {
-      const TimedMidiMessage& m = midi.messages[next];
-      const int64_t at = std::llround(m.seconds * s.rate);
+    while (next < messages.size()) {
+      const TimedMidiMessage& m = messages[next].message;
+      const int64_t at = messages[next].frame;
       if (at >= start + frames) break;
       ++next;
       // A program chosen on the command line wins over the file's program changes.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +200,39 @@ TEST_F(RenderCliTest, OutputsGoThroughSymlinksAndIntoStreams) {
   EXPECT_FALSE(fs::exists(state));
 }
 
+// A damaged MIDI file that other players play renders too, with one warning line per kind of
+// damage; a note whose note-off shares its note-on's tick still sounds.
+TEST_F(RenderCliTest, DamagedMidiFilesPlayWithAWarningAndShortNotesSound) {
+  std::vector<uint8_t> demo;
+  {
+    std::ifstream in(kDemo, std::ios::binary);
+    demo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const fs::path cut = write("cut.mid", std::vector<uint8_t>(demo.begin(), demo.begin() + static_cast<long>(demo.size() / 2)));
+  const fs::path out = dir_ / "out.wav";
+  const CommandResult r = run("--tail 0 " + cut.string() + " " + out.string());
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("velkor-render: warning: "), std::string::npos) << r.stderrText;
+  // Two kinds of damage: a track cut inside an event, and the tracks after it missing.
+  EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 2) << r.stderrText;
+  EXPECT_TRUE(fs::exists(out));
+
+  MidiFileWriter w(0, 480);
+  w.beginTrack();
+  for (uint32_t beat = 0; beat < 4; ++beat) {
+    w.message(beat * 480, 0x90, 60, 110);
+    w.message(beat * 480, 0x80, 60, 0);
+  }
+  w.endTrack(4 * 480);
+  const fs::path drums = write("drums.mid", w.bytes());
+  const CommandResult played = run("--tail 1 " + drums.string() + " " + out.string());
+  ASSERT_EQ(played.status, 0) << played.stderrText;
+  EXPECT_EQ(played.stdoutText.find("peak -inf"), std::string::npos) << played.stdoutText;
+  const size_t at = played.stdoutText.find("peak ");
+  ASSERT_NE(at, std::string::npos) << played.stdoutText;
+  EXPECT_GT(std::stod(played.stdoutText.substr(at + 5)), -40.0) << played.stdoutText;
+}
+
 TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
   const fs::path out = dir_ / "out.wav";
   std::vector<uint8_t> demo;
@@ -208,17 +242,10 @@ TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
   }
   std::vector<uint8_t> badHeader = demo;
   badHeader[0] = 'X';
-  const std::vector<uint8_t> truncated(demo.begin(), demo.begin() + static_cast<long>(demo.size() / 2));
-  std::vector<uint8_t> absurd = demo;
-  absurd[18] = 0x7F;  // first track length ≈ 2 GB
   const fs::path bad = write("bad.mid", badHeader);
-  const fs::path cut = write("cut.mid", truncated);
-  const fs::path huge = write("huge.mid", absurd);
   const fs::path empty = write("empty.mid", {});
 
   expectFailure(bad.string() + " " + out.string(), out, "MThd");
-  expectFailure(cut.string() + " " + out.string(), out, "truncated");
-  expectFailure(huge.string() + " " + out.string(), out, "runs past the end");
   expectFailure(empty.string() + " " + out.string(), out, "not a Standard MIDI File");
   expectFailure((dir_ / "missing.mid").string() + " " + out.string(), out, "cannot read");
   expectFailure("--preset " + (dir_ / "missing.qzp").string() + " " + kDemo + " " + out.string(), out,
