@@ -209,11 +209,14 @@ void chooseProgram(QzEngine& engine, const Settings& s) {
 
 // One line per library program, tab-separated: number as the browser shows it (index + 1),
 // name, category, layers switched on, and "U" for a user program.
+// Tabs and line breaks in a name are written as spaces, so every line keeps its five fields.
 void listPrograms() {
   int number = 0;
   for (const ProgramEntry& e : ProgramLibrary::instance().entries()) {
     const int category = std::clamp(e.category, 0, kCategoryCount - 1);
-    std::printf("%03d\t%s\t%s\t%d%s\n", ++number, e.name.c_str(),
+    std::string name = e.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::printf("%03d\t%s\t%s\t%d%s\n", ++number, name.c_str(),
                 std::string(kCategoryNames[static_cast<size_t>(category)]).c_str(), e.layerCount,
                 e.isUser ? "\tU" : "");
   }
@@ -277,6 +280,7 @@ int run(int argc, char** argv) {
   auto engine = std::make_unique<QzEngine>();
   engine->applyOptions();
   engine->updateSampleRate(s.rate);
+  engine->prepareBlockSize(s.block);
   chooseProgram(*engine, s);
   // The state file is prepared now and put in place only after the render succeeded.
   OutputFile stateFile;

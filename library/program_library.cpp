@@ -107,11 +107,11 @@ void ProgramLibrary::rebuildLocked() {
     entry.path = folder + "/" + file;
     std::string text;
     if (!readWholeFile(entry.path, text)) continue;
-    entry.name = file.substr(0, file.size() - kProgramExtension.size());
+    entry.name = cappedProgramName(file.substr(0, file.size() - kProgramExtension.size()));
     entry.category = kUserDefaultCategory;
     entry.isUser = true;
     for (const auto& [key, value] : splitKeyValues(text, '\n')) {
-      if (key == "name") entry.name = value;
+      if (key == "name") entry.name = cappedProgramName(value);
       if (key == "cat") entry.category = readInt(value);
     }
     entry.layerCount = std::max(1, countActiveLayers(text));
@@ -248,6 +248,13 @@ std::string sanitizeFileName(std::string_view name) {
     const bool forbidden = byte < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
     file += forbidden ? '_' : c;
   }
+  // Room in a 255-byte file name for ".qzp" and the temporary file's ".XXXXXX".
+  constexpr size_t kMaxFileBase = 240;
+  if (file.size() > kMaxFileBase) {
+    size_t cut = kMaxFileBase;
+    while (cut > 0 && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80) --cut;
+    file.resize(cut);
+  }
   while (!file.empty() && file.back() == ' ') file.pop_back();
   if (file.empty()) file = "Untitled";
   return file;
@@ -255,7 +262,7 @@ std::string sanitizeFileName(std::string_view name) {
 
 ProgramRecord withSingleLineStrings(const ProgramRecord& program) {
   ProgramRecord copy = program;
-  copy.name = singleLine(std::move(copy.name));
+  copy.name = singleLine(cappedProgramName(copy.name));
   for (std::string& path : copy.wavPaths) path = singleLine(std::move(path));
   return copy;
 }

@@ -97,7 +97,9 @@ class ProgramLibrary {
 };
 
 // File name for a program name: each of \ / : * ? " < > | and every byte below 0x20 becomes
-// "_", trailing spaces go, and an empty result is "Untitled". Leading spaces and dots stay.
+// "_", the result is cut to 240 bytes (a whole UTF-8 character) so the file name with its
+// extension fits, trailing spaces go, and an empty result is "Untitled". Leading spaces and
+// dots stay.
 std::string sanitizeFileName(std::string_view name);
 
 // A copy of program whose name and WAV paths hold no line break (each CR or LF becomes a

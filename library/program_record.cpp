@@ -86,6 +86,13 @@ void applyLegacySynthLayer(ProgramRecord& program, const std::vector<LegacyEntry
 
 }  // namespace
 
+std::string cappedProgramName(std::string_view name) {
+  if (name.size() <= kProgramNameMaxBytes) return std::string(name);
+  size_t cut = kProgramNameMaxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut));
+}
+
 void initProgram(ProgramRecord& program) {
   const ParamRegistry& registry = ParamRegistry::instance();
   for (int r = 0; r < kParamCount; ++r) program.values[r] = registry.defaultNormalized(r);
@@ -145,7 +152,7 @@ void programFromText(ProgramRecord& program, std::string_view text, std::string_
       if (!key.starts_with(prefix)) continue;
       key.remove_prefix(prefix.size());
     } else if (key == "name") {
-      program.name = value;
+      program.name = cappedProgramName(value);
       continue;
     } else if (key == "cat") {
       program.category = std::clamp(readInt(value), 0, kCategoryCount - 1);

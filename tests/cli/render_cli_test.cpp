@@ -13,10 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "cli/midi_file.h"
+#include "library/platform/file_io.h"
+#include "library/platform/user_folder.h"
 #include "library/program_record.h"
 
 namespace velkor {
@@ -231,6 +234,27 @@ TEST_F(RenderCliTest, DamagedMidiFilesPlayWithAWarningAndShortNotesSound) {
   const size_t at = played.stdoutText.find("peak ");
   ASSERT_NE(at, std::string::npos) << played.stdoutText;
   EXPECT_GT(std::stod(played.stdoutText.substr(at + 5)), -40.0) << played.stdoutText;
+}
+
+// --list-programs is TSV: a tab or line break in a user program's name is written as a space.
+TEST_F(RenderCliTest, ListProgramsKeepsFiveFieldsWhateverTheNames) {
+  ASSERT_TRUE(ensureFolder(programsFolder()));
+  ASSERT_TRUE(writeWholeFile(programsFolder() + "/odd.qzp", "name=Tab\tIn\rName\ncat=3\n"));
+  const CommandResult r = run("--list-programs");
+  ASSERT_EQ(r.status, 0);
+  fs::remove(programsFolder() + "/odd.qzp");
+  size_t lines = 0, user = 0;
+  std::istringstream in(r.stdoutText);
+  for (std::string line; std::getline(in, line); ++lines) {
+    const auto tabs = std::count(line.begin(), line.end(), '\t');
+    EXPECT_TRUE(tabs == 3 || tabs == 4) << line;
+    if (line.ends_with("\tU")) {
+      ++user;
+      EXPECT_NE(line.find("\tTab In Name\t"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(user, 1u);
+  EXPECT_GT(lines, 1000u);
 }
 
 TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
