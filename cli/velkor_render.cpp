@@ -220,6 +220,10 @@ void listPrograms() {
                 std::string(kCategoryNames[static_cast<size_t>(category)]).c_str(), e.layerCount,
                 e.isUser ? "\tU" : "");
   }
+  for (const std::string& file : ProgramLibrary::instance().skippedFiles()) {
+    std::fprintf(stderr, "velkor-render: warning: %s is unreadable or larger than 1 MiB and was skipped\n",
+                 file.c_str());
+  }
 }
 
 // Writes through OutputFile: a temporary file beside the output (a symlink's target) renamed

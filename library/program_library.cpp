@@ -64,6 +64,7 @@ std::string singleLine(std::string text) {
 struct ProgramLibrary::UserPrograms {
   std::vector<ProgramEntry> entries;
   std::vector<ProgramRecord> records;
+  std::vector<std::string> skipped;  // file names too large or unreadable
 };
 
 // Holds the current user list alive while it is in scope.
@@ -106,7 +107,10 @@ void ProgramLibrary::rebuildLocked() {
     ProgramEntry entry;
     entry.path = folder + "/" + file;
     std::string text;
-    if (!readWholeFile(entry.path, text)) continue;
+    if (!readWholeFile(entry.path, text, kProgramFileMaxBytes)) {
+      user->skipped.push_back(file);
+      continue;
+    }
     entry.name = cappedProgramName(file.substr(0, file.size() - kProgramExtension.size()));
     entry.category = kUserDefaultCategory;
     entry.isUser = true;
@@ -177,6 +181,11 @@ std::vector<ProgramEntry> ProgramLibrary::entries() const {
   return all;
 }
 
+std::vector<std::string> ProgramLibrary::skippedFiles() const {
+  const Reader reader(*this);
+  return reader.user() != nullptr ? reader.user()->skipped : std::vector<std::string>{};
+}
+
 int ProgramLibrary::findProgramByName(std::string_view name) const {
   const FactoryPrograms& factory = factoryPrograms();
   for (size_t i = 0; i < factory.entries.size(); ++i) {
@@ -201,7 +210,7 @@ bool ProgramLibrary::loadProgramRow(int index, ProgramRecord& program) const {
     return true;
   }
   std::string text;
-  if (!readWholeFile(found.path, text)) return false;
+  if (!readWholeFile(found.path, text, kProgramFileMaxBytes)) return false;
   // A file without a name line loads under the name it is listed with, not as "Init".
   program.name.clear();
   programFromText(program, text, "");

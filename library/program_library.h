@@ -34,6 +34,10 @@ struct ProgramEntry {
 // (longer strings are refused there).
 inline constexpr size_t kReadyNameCapacity = 256;
 
+// A user program file larger than this is not read: it is skipped (and named by
+// skippedFiles()), so a huge or sparse file can neither stall nor exhaust a rebuild.
+inline constexpr size_t kProgramFileMaxBytes = size_t{1} << 20;
+
 class ProgramLibrary {
  public:
   // UI or state thread: the process-wide library, built on the first call.
@@ -46,6 +50,10 @@ class ProgramLibrary {
 
   // Any thread, audio included.
   int count() const { return count_.load(std::memory_order_acquire); }
+
+  // UI or state thread: the names of the user files the last rebuild skipped because they are
+  // larger than kProgramFileMaxBytes or could not be read.
+  std::vector<std::string> skippedFiles() const;
 
   // UI or state thread: a copy of entry index; an entry with an empty name outside the list.
   ProgramEntry entry(int index) const;

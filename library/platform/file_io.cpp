@@ -43,11 +43,12 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, std::string& out) {
+bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return false;
   struct stat info{};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (static_cast<uintmax_t>(info.st_size) > maxBytes) return false;
   std::string bytes;
   char block[kReadBlock];
   for (;;) {
@@ -57,6 +58,7 @@ bool readWholeFile(const std::string& path, std::string& out) {
       return false;
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes) return false;  // grew while read
     bytes.append(block, static_cast<size_t>(n));
   }
   out = std::move(bytes);

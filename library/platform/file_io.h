@@ -4,6 +4,8 @@
 // the old file or the new one, never a half-written one.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,8 @@ namespace velkor {
 
 // Any thread except the audio thread. False when path cannot be opened or is not a regular
 // file; otherwise the whole file is read into out.
-bool readWholeFile(const std::string& path, std::string& out);
+// With maxBytes, a file larger than that is not read (false, out untouched).
+bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX);
 
 // Any thread except the audio thread. Writes bytes to path as OutputFile does: through
 // symlinks, keeping the replaced file's permissions, streamed into a device or FIFO, never

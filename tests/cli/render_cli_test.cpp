@@ -236,13 +236,21 @@ TEST_F(RenderCliTest, DamagedMidiFilesPlayWithAWarningAndShortNotesSound) {
   EXPECT_GT(std::stod(played.stdoutText.substr(at + 5)), -40.0) << played.stdoutText;
 }
 
-// --list-programs is TSV: a tab or line break in a user program's name is written as a space.
+// --list-programs is TSV: a tab or line break in a user program's name is written as a space;
+// a program file over 1 MiB is skipped with a warning.
 TEST_F(RenderCliTest, ListProgramsKeepsFiveFieldsWhateverTheNames) {
   ASSERT_TRUE(ensureFolder(programsFolder()));
   ASSERT_TRUE(writeWholeFile(programsFolder() + "/odd.qzp", "name=Tab\tIn\rName\ncat=3\n"));
+  // A program file over 1 MiB (here a sparse 2 GB one) is skipped with a warning, not read.
+  const std::string huge = programsFolder() + "/huge.qzp";
+  { std::ofstream(huge) << "name=Huge\n"; }
+  fs::resize_file(huge, uintmax_t{2} << 30);
   const CommandResult r = run("--list-programs");
   ASSERT_EQ(r.status, 0);
   fs::remove(programsFolder() + "/odd.qzp");
+  fs::remove(huge);
+  EXPECT_NE(r.stderrText.find("huge.qzp"), std::string::npos) << r.stderrText;
+  EXPECT_EQ(r.stdoutText.find("Huge"), std::string::npos);
   size_t lines = 0, user = 0;
   std::istringstream in(r.stdoutText);
   for (std::string line; std::getline(in, line); ++lines) {
