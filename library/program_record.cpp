@@ -146,6 +146,7 @@ std::string programToText(const ProgramRecord& program, std::string_view prefix)
 void programFromText(ProgramRecord& program, std::string_view text, std::string_view prefix) {
   const ParamRegistry& registry = ParamRegistry::instance();
   std::vector<LegacyEntry> legacy;
+  int nextRow = 0;  // keys usually come in row order
   for (const auto& [fullKey, value] : splitKeyValues(text, separatorOf(text))) {
     std::string_view key = fullKey;
     if (!prefix.empty()) {
@@ -166,8 +167,9 @@ void programFromText(ProgramRecord& program, std::string_view text, std::string_
       continue;
     }
 
-    const int row = registry.indexOfKey(key);
+    const int row = registry.indexOfKey(key, nextRow);
     if (row >= 0) {
+      nextRow = row + 1;
       program.values[row] = registry.toNormalized(row, readFloat(value));
     } else if (key.size() >= 2 && key[0] == 's') {
       legacy.push_back({std::string(key.substr(1)), readFloat(value)});
