@@ -2,6 +2,7 @@
 #include "cli/midi_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +21,8 @@ struct TickEvent {
   uint8_t data1 = 0;
   uint8_t data2 = 0;
 };
+
+constexpr int kDefaultTicksPerQuarter = 480;  // taken for a division of 0, as other players do
 
 uint32_t readBig(const uint8_t* p, int bytes) {
   uint32_t v = 0;
@@ -40,19 +43,16 @@ class TrackReader {
     return true;
   }
 
-  // A variable-length quantity of at most four bytes (28 bits).
-  bool varLength(uint32_t& v, std::string& error) {
+  // A variable-length quantity of at most four bytes (28 bits); false when it runs past the
+  // end or is longer.
+  bool varLength(uint32_t& v) {
     v = 0;
     for (int i = 0; i < 4; ++i) {
       uint8_t b = 0;
-      if (!byte(b)) {
-        error = "truncated track (variable-length number runs past the end)";
-        return false;
-      }
+      if (!byte(b)) return false;
       v = v << 7 | (b & 0x7F);
       if ((b & 0x80) == 0) return true;
     }
-    error = "malformed variable-length number (more than four bytes)";
     return false;
   }
 
@@ -74,84 +74,132 @@ int dataBytesOf(uint8_t status) {
   return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
 }
 
-bool readTrack(const uint8_t* data, size_t size, int track, std::vector<TickEvent>& events,
-               std::string& error) {
+// Kinds of damage a track can show. Each is repaired as a MIDI receiver or other players
+// would, and reported once per file.
+enum Damage : unsigned {
+  kBrokenMessage = 1u << 0,  // a status byte inside a message: dropped, resynchronised there
+  kStrayData = 1u << 1,      // data bytes with no status in force: skipped
+  kCutShort = 1u << 2,       // the track ends inside an event: what was read plays
+  kBadTempo = 1u << 3,       // a tempo of 0 or of the wrong length: ignored
+  kSystemByte = 1u << 4,     // a system message that has no place in a file: skipped
+};
+constexpr int kDamageKinds = 5;
+
+struct DamageLog {
+  unsigned kinds = 0;
+  int firstTrack[kDamageKinds] = {};  // 1-based track where each kind was first seen
+
+  void note(Damage kind, int track) {
+    const int index = std::countr_zero(static_cast<unsigned>(kind));
+    if ((kinds & kind) == 0) firstTrack[index] = track + 1;
+    kinds |= kind;
+  }
+};
+
+void readTrack(const uint8_t* data, size_t size, int track, std::vector<TickEvent>& events,
+               DamageLog& damage) {
   TrackReader in(data, size);
   uint64_t tick = 0;
   uint8_t running = 0;
-  const auto fail = [&](const char* what) {
-    char text[160];
-    std::snprintf(text, sizeof text, "track %d: %s", track + 1, what);
-    error = text;
-    return false;
-  };
-  while (!in.atEnd()) {
-    uint32_t delta = 0;
-    std::string vlqError;
-    if (!in.varLength(delta, vlqError)) return fail(vlqError.c_str());
-    tick += delta;
-    uint8_t first = 0;
-    if (!in.byte(first)) return fail("truncated track (event missing after its time)");
-    if (first == 0xFF) {
-      uint8_t type = 0;
-      uint32_t length = 0;
-      if (!in.byte(type)) return fail("truncated track (meta event)");
-      if (!in.varLength(length, vlqError)) return fail(vlqError.c_str());
-      if (length > in.remaining()) return fail("meta event length runs past the end of the track");
-      const uint8_t* body = in.position();
-      in.skip(length);
-      if (type == 0x2F) {  // end of track: its time counts towards the file's length
-        TickEvent e;
-        e.tick = tick;
-        e.track = track;
-        e.order = events.size();
-        events.push_back(e);
-        return true;
-      }
-      if (type == 0x51) {
-        if (length != 3) return fail("tempo event with a length other than 3");
-        const uint32_t micros = readBig(body, 3);
-        if (micros == 0) return fail("tempo of 0 microseconds per quarter note");
-        TickEvent e;
-        e.tick = tick;
-        e.track = track;
-        e.order = events.size();
-        e.isTempo = true;
-        e.microsPerQuarter = micros;
-        events.push_back(e);
-      }
-      continue;
-    }
-    if (first == 0xF0 || first == 0xF7) {
-      uint32_t length = 0;
-      if (!in.varLength(length, vlqError)) return fail(vlqError.c_str());
-      if (!in.skip(length)) return fail("system exclusive length runs past the end of the track");
-      continue;
-    }
-    if (first >= 0xF1) return fail("system message that has no place in a file");
-    uint8_t status = first;
-    uint8_t d1 = 0;
-    if (first < 0x80) {
-      if (running == 0) return fail("data byte without a status byte");
-      status = running;
-      d1 = first;
-    } else {
-      running = first;
-      if (!in.byte(d1)) return fail("truncated track (channel message)");
-    }
-    uint8_t d2 = 0;
-    if (dataBytesOf(status) == 2 && !in.byte(d2)) return fail("truncated track (channel message)");
-    if (d1 >= 0x80 || d2 >= 0x80) return fail("channel message with a data byte above 127");
-    TickEvent e;
+  const auto add = [&](TickEvent e) {
     e.tick = tick;
     e.track = track;
     e.order = events.size();
-    e.status = status;
-    e.data1 = d1;
-    e.data2 = d2;
     events.push_back(e);
+  };
+  while (!in.atEnd()) {
+    uint32_t delta = 0;
+    uint8_t first = 0;
+    if (!in.varLength(delta) || !in.byte(first)) return damage.note(kCutShort, track);
+    tick += delta;
+    // One event; a status byte met inside a channel message starts the next one at this tick.
+    for (;;) {
+      if (first == 0xFF) {
+        uint8_t type = 0;
+        uint32_t length = 0;
+        if (!in.byte(type) || !in.varLength(length) || length > in.remaining()) {
+          return damage.note(kCutShort, track);
+        }
+        const uint8_t* body = in.position();
+        in.skip(length);
+        if (type == 0x2F) return add({});  // end of track: its time counts towards the length
+        if (type == 0x51) {
+          const uint32_t micros = length == 3 ? readBig(body, 3) : 0;
+          if (micros == 0) {
+            damage.note(kBadTempo, track);
+          } else {
+            TickEvent e;
+            e.isTempo = true;
+            e.microsPerQuarter = micros;
+            add(e);
+          }
+        }
+        break;
+      }
+      if (first == 0xF0 || first == 0xF7) {
+        uint32_t length = 0;
+        if (!in.varLength(length) || !in.skip(length)) return damage.note(kCutShort, track);
+        break;
+      }
+      if (first >= 0xF1) {
+        damage.note(kSystemByte, track);
+        running = 0;  // as a receiver's running status ends at a system common message
+        break;
+      }
+      uint8_t status = first;
+      uint8_t d1 = 0;
+      if (first < 0x80) {
+        if (running == 0) {
+          damage.note(kStrayData, track);
+          break;
+        }
+        status = running;
+        d1 = first;
+      } else {
+        running = first;
+        if (!in.byte(d1)) return damage.note(kCutShort, track);
+        if (d1 >= 0x80) {
+          damage.note(kBrokenMessage, track);
+          first = d1;
+          continue;
+        }
+      }
+      uint8_t d2 = 0;
+      if (dataBytesOf(status) == 2) {
+        if (!in.byte(d2)) return damage.note(kCutShort, track);
+        if (d2 >= 0x80) {
+          damage.note(kBrokenMessage, track);
+          first = d2;
+          continue;
+        }
+      }
+      TickEvent e;
+      e.status = status;
+      e.data1 = d1;
+      e.data2 = d2;
+      add(e);
+      break;
+    }
   }
-  return true;  // a track may end without its end-of-track event
+  // A track may end without its end-of-track event.
+}
+
+std::string damageWarning(Damage kind, int track) {
+  const std::string where = " (first in track " + std::to_string(track) + ")";
+  switch (kind) {
+    case kBrokenMessage:
+      return "status bytes inside messages: the broken messages were dropped" + where;
+    case kStrayData:
+      return "data bytes without a status byte were skipped" + where;
+    case kCutShort:
+      return "tracks end inside an event: what was read is played" + where;
+    case kBadTempo:
+      return "tempo events of 0 or of a wrong length were ignored" + where;
+    case kSystemByte:
+      return "system messages that have no place in a file were skipped" + where;
+    default:
+      return {};
+  }
 }
 
 }  // namespace
@@ -179,13 +227,8 @@ bool parseMidiFile(const uint8_t* data, size_t size, MidiFile& out, std::string&
   const int format = static_cast<int>(readBig(data + 8, 2));
   const int declaredTracks = static_cast<int>(readBig(data + 10, 2));
   const uint32_t division = readBig(data + 12, 2);
-  if (format > 1) {
-    error = "MIDI file format " + std::to_string(format) + " is not supported (only 0 and 1)";
-    return false;
-  }
-  if (declaredTracks == 0 || (format == 0 && declaredTracks != 1)) {
-    error = "MIDI header declares " + std::to_string(declaredTracks) + " tracks for format " +
-            std::to_string(format);
+  if (format > 2) {
+    error = "MIDI file format " + std::to_string(format) + " is not supported (only 0, 1 and 2)";
     return false;
   }
   // Seconds per tick for SMPTE division; metrical division depends on the tempo.
@@ -202,32 +245,53 @@ bool parseMidiFile(const uint8_t* data, size_t size, MidiFile& out, std::string&
   } else {
     ticksPerQuarter = static_cast<int>(division);
     if (ticksPerQuarter == 0) {
-      error = "time division of 0 ticks per quarter note";
-      return false;
+      ticksPerQuarter = kDefaultTicksPerQuarter;
+      out.warnings.push_back("time division of 0 ticks per quarter note: taking " +
+                             std::to_string(kDefaultTicksPerQuarter));
     }
   }
 
+  // Every track chunk present is read, whatever the header declares; a chunk cut off by the end
+  // of the file plays what it holds.
   std::vector<TickEvent> events;
+  DamageLog damage;
   size_t pos = 8 + headerLength;
   int tracks = 0;
-  while (tracks < declaredTracks) {
-    if (size - pos < 8) {
-      error = "file ends after " + std::to_string(tracks) + " of " +
-              std::to_string(declaredTracks) + " tracks";
-      return false;
-    }
+  uint64_t trackOffset = 0;  // format 2: each track starts where the one before ended
+  while (size - pos >= 8) {
     const uint32_t id = readBig(data + pos, 4);
-    const uint32_t length = readBig(data + pos + 4, 4);
+    size_t length = readBig(data + pos + 4, 4);
     pos += 8;
+    const bool isTrack = id == 0x4D54726B;  // "MTrk"
     if (length > size - pos) {
-      error = "chunk length " + std::to_string(length) + " runs past the end of the file (truncated track)";
-      return false;
+      if (!isTrack) break;  // trailing bytes that are no track
+      length = size - pos;
+      damage.note(kCutShort, tracks);
     }
-    if (id == 0x4D54726B) {  // "MTrk"
-      if (!readTrack(data + pos, length, tracks, events, error)) return false;
+    if (isTrack) {
+      const size_t firstEvent = events.size();
+      readTrack(data + pos, length, tracks, events, damage);
+      if (format == 2) {
+        for (size_t i = firstEvent; i < events.size(); ++i) events[i].tick += trackOffset;
+        if (events.size() > firstEvent) trackOffset = events.back().tick;
+      }
       ++tracks;
     }  // chunks of other types are skipped
     pos += length;
+  }
+  if (tracks == 0) {
+    error = "MIDI file without tracks";
+    return false;
+  }
+  if (tracks != declaredTracks || (format == 0 && tracks != 1)) {
+    out.warnings.push_back("the header declares " + std::to_string(declaredTracks) +
+                           " tracks for format " + std::to_string(format) + ", the file has " +
+                           std::to_string(tracks) + ": playing the tracks present");
+  }
+  if (format == 2) out.warnings.push_back("format 2: the tracks play one after another");
+  for (int k = 0; k < kDamageKinds; ++k) {
+    const Damage kind = static_cast<Damage>(1u << k);
+    if (damage.kinds & kind) out.warnings.push_back(damageWarning(kind, damage.firstTrack[k]));
   }
   out.format = format;
   out.trackCount = tracks;

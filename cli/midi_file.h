@@ -1,6 +1,6 @@
-// Standard MIDI Files: a strict reader (formats 0 and 1, running status, tempo map, metrical
-// and SMPTE division) that turns a file into channel messages on a time line in seconds, and
-// a small writer for tools and tests.
+// Standard MIDI Files: a reader (formats 0, 1 and 2, running status, tempo map, metrical and
+// SMPTE division) that turns a file into channel messages on a time line in seconds, repairing
+// the damage other players forgive, and a small writer for tools and tests.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,9 @@ struct MidiFile {
   std::vector<TimedMidiMessage> messages;  // in time order; ties keep track, then file order
   std::vector<TempoPoint> tempoMap;        // starts at 0 s; 120 BPM unless the file says
   double lengthSeconds = 0.0;              // time of the last event of any kind
+  // One line per kind of damage that was repaired (broken or stray bytes, tracks cut short,
+  // bad tempos, a wrong track count, format 2, division 0); empty for a sound file.
+  std::vector<std::string> warnings;
 
   // The tempo in force at a time.
   double tempoAt(double seconds) const;
@@ -35,8 +38,9 @@ struct MidiFile {
 
 constexpr double kMaxMidiFileSeconds = 3600.0;  // longer files are refused
 
-// Parses size bytes. On failure returns false with a one-line reason in error; out is then
-// unspecified.
+// Parses size bytes. What is not a MIDI file (no header, an unknown format or SMPTE rate, no
+// tracks, longer than kMaxMidiFileSeconds) returns false with a one-line reason in error; out is
+// then unspecified. Damage inside the tracks is repaired and listed in out.warnings.
 bool parseMidiFile(const uint8_t* data, size_t size, MidiFile& out, std::string& error);
 
 // Builds a file track by track. Times are in ticks from the track start, events added in

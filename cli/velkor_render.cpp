@@ -19,6 +19,7 @@
 #include "engine/qz_engine.h"
 #include "library/program_library.h"
 #include "library/platform/file_io.h"
+#include "library/platform/output_file.h"
 #include "library/program_record.h"
 #include "library/state_chunk.h"
 #include "rom/platform/large_page_memory.h"
@@ -146,7 +147,41 @@ MidiFile loadMidi(const std::string& path) {
   if (!parseMidiFile(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), file, error)) {
     throw Failure{path + ": " + error};
   }
+  for (const std::string& warning : file.warnings) {
+    std::fprintf(stderr, "velkor-render: warning: %s: %s\n", path.c_str(), warning.c_str());
+  }
   return file;
+}
+
+// A message at its frame of the render.
+struct ScheduledMessage {
+  int64_t frame = 0;
+  TimedMidiMessage message;
+};
+
+// The file's messages on the frame grid. A note whose note-off falls within one control tick of
+// its note-on (drum tracks often put both on the same tick) has its note-off moved to one
+// control tick after the note-on, so it sounds as in other players instead of being silent.
+std::vector<ScheduledMessage> schedule(const MidiFile& midi, int rate) {
+  constexpr int64_t kShortestNote = 16;  // frames: a control tick at 1x, two at 2x
+  std::vector<ScheduledMessage> out;
+  out.reserve(midi.messages.size());
+  std::vector<int64_t> noteOnFrame(16 * 128, -1);
+  for (const TimedMidiMessage& m : midi.messages) {
+    ScheduledMessage e{std::llround(m.seconds * rate), m};
+    const int kind = m.status & 0xF0;
+    int64_t& on = noteOnFrame[static_cast<size_t>((m.status & 0x0F) * 128 + (m.data1 & 0x7F))];
+    if (kind == 0x90 && m.data2 > 0) {
+      on = e.frame;
+    } else if (kind == 0x80 || kind == 0x90) {
+      if (on >= 0) e.frame = std::max(e.frame, on + kShortestNote);
+      on = -1;
+    }
+    out.push_back(e);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ScheduledMessage& a, const ScheduledMessage& b) { return a.frame < b.frame; });
+  return out;
 }
 
 void chooseProgram(QzEngine& engine, const Settings& s) {
@@ -199,33 +234,40 @@ void applyPlaying(QzEngine& engine, const Settings& s) {
 
 // One line per library program, tab-separated: number as the browser shows it (index + 1),
 // name, category, layers switched on, and "U" for a user program.
+// Tabs and line breaks in a name are written as spaces, so every line keeps its five fields.
 void listPrograms() {
   int number = 0;
   for (const ProgramEntry& e : ProgramLibrary::instance().entries()) {
     const int category = std::clamp(e.category, 0, kCategoryCount - 1);
-    std::printf("%03d\t%s\t%s\t%d%s\n", ++number, e.name.c_str(),
+    std::string name = e.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::printf("%03d\t%s\t%s\t%d%s\n", ++number, name.c_str(),
                 std::string(kCategoryNames[static_cast<size_t>(category)]).c_str(), e.layerCount,
                 e.isUser ? "\tU" : "");
   }
+  for (const std::string& file : ProgramLibrary::instance().skippedFiles()) {
+    std::fprintf(stderr, "velkor-render: warning: %s is unreadable or larger than 1 MiB and was skipped\n",
+                 file.c_str());
+  }
 }
 
-// Writes to a temporary file beside the output and renames it into place on success, so a
-// failure never leaves a partial OUT.wav behind.
+// Writes through OutputFile: a temporary file beside the output (a symlink's target) renamed
+// into place on success, or a stream (/dev/null, a pipe) filled at the end; a failure never
+// leaves a partial OUT.wav behind.
 class WavOutput {
  public:
-  WavOutput(const std::string& path, int rate, bool floatFormat)
-      : path_(path), temporary_(path + ".partial") {
+  WavOutput(const std::string& path, int rate, bool floatFormat) : path_(path) {
+    if (!out_.open(path)) throw Failure{"cannot write " + path + ": " + out_.error()};
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | (floatFormat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
-    file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
+    file_ = sf_open_fd(out_.fd(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) throw Failure{"cannot write " + path + ": " + sf_strerror(nullptr)};
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
   ~WavOutput() {
     if (file_ != nullptr) sf_close(file_);
-    if (!committed_) std::remove(temporary_.c_str());
   }
   WavOutput(const WavOutput&) = delete;
   WavOutput& operator=(const WavOutput&) = delete;
@@ -240,17 +282,13 @@ class WavOutput {
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0) throw Failure{"cannot write " + path_};
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      throw Failure{"cannot write " + path_ + " (rename failed)"};
-    }
-    committed_ = true;
+    if (!out_.commit()) throw Failure{"cannot write " + path_ + ": " + out_.error()};
   }
 
  private:
   std::string path_;
-  std::string temporary_;
+  OutputFile out_;
   SNDFILE* file_ = nullptr;
-  bool committed_ = false;
 };
 
 int run(int argc, char** argv) {
@@ -271,10 +309,16 @@ int run(int argc, char** argv) {
   auto engine = std::make_unique<QzEngine>();
   engine->applyOptions();
   engine->updateSampleRate(s.rate);
+  engine->prepareBlockSize(s.block);
   chooseProgram(*engine, s);
   applyPlaying(*engine, s);
-  if (s.writeState && !writeWholeFile(*s.writeState, engine->saveState())) {
-    throw Failure{"cannot write state " + *s.writeState};
+  // The state file is prepared now and put in place only after the render succeeded.
+  OutputFile stateFile;
+  if (s.writeState) {
+    const std::string chunk = engine->saveState();
+    if (!stateFile.open(*s.writeState) || !stateFile.write(chunk)) {
+      throw Failure{"cannot write state " + *s.writeState + ": " + stateFile.error()};
+    }
   }
 
   WavOutput wav(s.output, s.rate, s.floatFormat);
@@ -286,6 +330,7 @@ int run(int argc, char** argv) {
   std::vector<float> interleaved;
   interleaved.reserve(2 * static_cast<size_t>(kWriteFrames + s.block));
   std::vector<MidiEvent> events;
+  const std::vector<ScheduledMessage> messages = schedule(midi, s.rate);
   size_t next = 0;
   float peak = 0.0f;
   const bool chosenProgram = s.program || s.preset || s.state;
@@ -293,9 +338,9 @@ int run(int argc, char** argv) {
   for (int64_t start = 0; start < totalFrames; start += s.block) {
     const int frames = static_cast<int>(std::min<int64_t>(s.block, totalFrames - start));
     events.clear();
-    while (next < midi.messages.size()) {
-      const TimedMidiMessage& m = midi.messages[next];
-      const int64_t at = std::llround(m.seconds * s.rate);
+    while (next < messages.size()) {
+      const TimedMidiMessage& m = messages[next].message;
+      const int64_t at = messages[next].frame;
       if (at >= start + frames) break;
       ++next;
       // A program chosen on the command line wins over the file's program changes.
@@ -319,6 +364,9 @@ int run(int argc, char** argv) {
   }
   wav.write(interleaved.data(), static_cast<int>(interleaved.size() / 2));
   wav.commit();
+  if (s.writeState && !stateFile.commit()) {
+    throw Failure{"cannot write state " + *s.writeState + ": " + stateFile.error()};
+  }
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double duration = static_cast<double>(totalFrames) / s.rate;

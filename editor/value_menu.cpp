@@ -157,6 +157,8 @@ void EditorUI::applyValueMenuChoice(int row, int choice) {
         std::string error;
         if (!engine.loadLayerWav(layer, path, &error)) {
           host.showWarning("Velkor", "Could not load " + wavDisplayName(path) + ": " + error);
+        } else if (const WavSample* wav = loadWav(path); wav != nullptr && !wav->warning.empty()) {
+          host.showWarning("Velkor", "Loaded " + wavDisplayName(path) + ": " + wav->warning);
         }
       } else if (choice == kMenuSynthLayer) {
         setLayerSource(layer, kSourceSynth);

@@ -39,7 +39,8 @@ bool QzEngine::loadState(std::string_view text) {
   return true;
 }
 
-bool QzEngine::saveProgramAs(const std::string& typedName) {
+bool QzEngine::saveProgramAs(const std::string& typed) {
+  const std::string typedName = cappedProgramName(typed);
   ProgramRecord program = copyProgram();
   program.name = typedName;
   replaceProgram(program);

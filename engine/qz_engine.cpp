@@ -97,9 +97,27 @@ QzEngine::QzEngine() : sampleGroup_(std::make_unique<SampleSlotGroup>()) {
   initProgram(init->record);
   current_.store(init);
   for (ProgramSlot*& spare : audioSpares_) spare = newSlot();
+  sizeBuffers(kDefaultBlockFrames);
   applySampleRate(44100.0);
   applyOptions();
   selectProgram(0);
+}
+
+void QzEngine::sizeBuffers(int frames) {
+  preparedFrames_ = std::clamp(frames, 1, kMaxBlockFrames);
+  // Room for 2x oversampling whatever the options say, so a factor change never reallocates.
+  const size_t internal = 2 * static_cast<size_t>(preparedFrames_) + kMaxTickSamples;
+  busL_.assign(internal, 0);
+  busR_.assign(internal, 0);
+  hostL_.assign(static_cast<size_t>(preparedFrames_), 0);
+  hostR_.assign(static_cast<size_t>(preparedFrames_), 0);
+}
+
+void QzEngine::prepareBlockSize(int maxFrames) {
+  const int frames = std::clamp(maxFrames, 1, kMaxBlockFrames);
+  if (frames == preparedFrames_) return;
+  const ConfigSection section(*this);
+  sizeBuffers(frames);
 }
 
 QzEngine::~QzEngine() {
@@ -150,20 +168,6 @@ void QzEngine::applyOptions() {
   if (factor != osSetting) {
     osSetting = factor;
     applySampleRate(hostRate);
-  }
-}
-
-void QzEngine::prepareBlockSize(int maxFrames) {
-  const size_t frames = static_cast<size_t>(std::clamp(maxFrames, 1, 65536));
-  const ConfigSection section(*this);
-  const size_t internal = 2 * frames + kMaxTickSamples;
-  if (busL_.size() < internal) {
-    busL_.resize(internal, 0);
-    busR_.resize(internal, 0);
-  }
-  if (hostL_.size() < frames) {
-    hostL_.resize(frames, 0);
-    hostR_.resize(frames, 0);
   }
 }
 
@@ -407,7 +411,18 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
     for (int d = 0; d < deferredCount_; ++d) dispatch(deferred_[static_cast<size_t>(d)], 0);
     deferredCount_ = 0;
   }
-  render(outL, outR, frames, events, count, tempo);
+  // A block longer than the buffers renders in pieces; each piece takes the events before its end.
+  int first = 0;
+  for (int start = 0; start == 0 || start < frames; start += preparedFrames_) {
+    const int length = std::min(frames - start, preparedFrames_);
+    int last = count;
+    if (start + length < frames) {
+      last = first;
+      while (last < count && events[last].sampleOffset < start + length) ++last;
+    }
+    render(outL + start, outR + start, length, events + first, last - first, tempo, start);
+    first = last;
+  }
   blockSlot_ = nullptr;
   insideBlock_ = false;
   readers_.fetch_sub(1, std::memory_order_seq_cst);
@@ -440,18 +455,10 @@ void QzEngine::dispatch(const MidiEvent& event, int internalSample) {
 }
 
 void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* events, int count,
-                      double tempo) {
+                      double tempo, int frameBase) {
   WaveTableSet::instance().buildIfNeeded();
 
   const int n = frames * osFactor;
-  if (busL_.size() < static_cast<size_t>(n) + kMaxTickSamples) {
-    busL_.resize(static_cast<size_t>(n) + kMaxTickSamples, 0);
-    busR_.resize(static_cast<size_t>(n) + kMaxTickSamples, 0);
-  }
-  if (hostL_.size() < static_cast<size_t>(frames)) {
-    hostL_.resize(static_cast<size_t>(frames), 0);
-    hostR_.resize(static_cast<size_t>(frames), 0);
-  }
   q23* const busL = busL_.data();
   q23* const busR = busR_.data();
   std::fill_n(busL, n, 0);
@@ -461,7 +468,9 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
   const VoiceRenderPath path = voiceRenderPath();
 
   // An event's internal sample; 64-bit so that no offset can overflow.
-  const auto eventSample = [&](int e) { return int64_t{events[e].sampleOffset} * osFactor; };
+  const auto eventSample = [&](int e) {
+    return (int64_t{events[e].sampleOffset} - frameBase) * osFactor;
+  };
   int pos = 0;
   int e = 0;
   int rendered = 0;

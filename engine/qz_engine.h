@@ -37,6 +37,9 @@ class SampleSlotGroup;
 
 constexpr int kUiRingSize = 1024;  // one slot stays empty: at most 1023 pending messages
 constexpr int kMaxTickSamples = 16;
+// The longest block the engine prepares for; longer host blocks render in pieces of this size.
+constexpr int kMaxBlockFrames = 16384;
+constexpr int kDefaultBlockFrames = 4096;  // prepared until a shell announces its block size
 constexpr uint32_t kRngSeed = 0x1234567;
 constexpr double kNoteZeroHz = 8.17579891564;
 
@@ -61,9 +64,9 @@ class QzEngine {
   // they change the engine; a block that would start meanwhile outputs silence and hands its
   // MIDI on to the following block. The audio thread itself never waits.
   void applyOptions();
-  // UI thread, also while audio renders: sizes the block buffers for blocks of up to
-  // maxFrames host samples (1…65536) at either oversampling factor, so that the first block of
-  // a larger size does not allocate on the audio thread. Voices keep sounding.
+  // UI thread (the host's block size announcement), also while audio renders: sizes the
+  // render buffers for blocks of up to maxFrames (1 … kMaxBlockFrames), so the audio thread
+  // never allocates; longer blocks are rendered in pieces of the prepared size.
   void prepareBlockSize(int maxFrames);
 
   // Audio thread: program changes in events first, then the block. events are sorted by
@@ -294,8 +297,11 @@ class QzEngine {
   // Counts the threads that may hold a pointer loaded from current_.
   class ProgramReader;
 
+  // One piece of a block, frames ≤ preparedFrames_; frameBase is the piece's first frame in
+  // the block, which the events' offsets count from.
   void render(float* outL, float* outR, int frames, const MidiEvent* events, int count,
-              double tempo);
+              double tempo, int frameBase);
+  void sizeBuffers(int frames);
   void updateControls();
   void dispatch(const MidiEvent& event, int internalSample);
   // noteOn for one arpeggiator note, remembered as sounding (at most 32).
@@ -380,6 +386,7 @@ class QzEngine {
 
   std::vector<q23> busL_, busR_;    // internal rate
   std::vector<q23> hostL_, hostR_;  // host rate
+  int preparedFrames_ = 0;          // the longest piece the buffers hold
   HalfbandDecimator decimatorL_, decimatorR_;
   EffectChain effects_;
   std::unique_ptr<SampleSlotGroup> sampleGroup_;  // the grouped voice render's lanes

@@ -33,6 +33,9 @@ void Fx1::prepare(double sampleRate) {
   hornLine_.allocate(static_cast<int64_t>(0.02 * sampleRate));
   rotaryLowPass_.setCoefficients(BiquadCoefficients::lowPass(800.0, 0.707, sampleRate));
   rotaryHighPass_.setCoefficients(BiquadCoefficients::highPass(800.0, 0.707, sampleRate));
+  // The overdrive's DC blocker: a corner near 4 Hz, fs / (2π · 2^shift).
+  dcBlockShift_ = std::clamp(
+      static_cast<int>(std::lround(std::log2(sampleRate / (2.0 * std::numbers::pi * 4.0)))), 4, 20);
   exciterFreq_ = -1.0;
   lastType_ = -1;
   reset();
@@ -55,6 +58,7 @@ void Fx1::clearStates() {
     ch.decimator.reset();
     ch.previousDriven = 0;
     ch.tone = 0;
+    ch.dcQ39 = 0;
   }
   exciterL_.clear();
   exciterR_.clear();
@@ -129,8 +133,10 @@ void Fx1::processModulatedDelay(int32_t* left, int32_t* right, int count, const 
 
   for (int n = 0; n < count; ++n) {
     const int64_t inL = left[n], inR = right[n];
-    lineA_.write(saturate32(inL + ((feedback * wetL) >> 15)));
-    lineB_.write(saturate32(inR + ((feedback * wetR) >> 15)));
+    // The feedback rounds toward zero so that, with no input, the loop decays to exactly 0
+    // instead of holding a one-step offset (a floor shift keeps −1 at −1).
+    lineA_.write(saturate32(inL + (feedback * wetL) / kQ15One));
+    lineB_.write(saturate32(inR + (feedback * wetR) / kQ15One));
     if (type == Fx1Type::kEnsemble) {
       const int64_t s10 = sineLookup(phase);
       const int64_t s1p = sineLookup(phase + kThirdCycle);
@@ -184,9 +190,11 @@ void Fx1::processPhaser(int32_t* left, int32_t* right, int count, const EffectPa
       int32_t* x = io[c] + start;
       for (int n = 0; n < length; ++n) {
         const int64_t in = x[n];
-        int64_t v = saturate32(in + ((feedback * ch.last) >> 15));
+        // Feedback and each stage's product round toward zero, so the loop falls
+        // silent with no input rather than cycling a step or two.
+        int64_t v = saturate32(in + (feedback * ch.last) / kQ15One);
         for (int k = 0; k < kPhaserStages; ++k) {
-          int64_t y = ch.x1[k] + ((a * v) >> 30) - ((a * ch.y1[k]) >> 30);
+          int64_t y = ch.x1[k] + a * (v - ch.y1[k]) / kQ30One;
           y = std::clamp(y, -kLimit, kLimit);
           ch.x1[k] = static_cast<int32_t>(v);
           ch.y1[k] = static_cast<int32_t>(y);
@@ -267,8 +275,13 @@ int32_t Fx1::overdriveSample(OverdriveChannel& ch, int32_t x, q15 gain, q15 tone
   q23 filtered = 0;
   ch.decimator.process(pair, &filtered, 1);
   ch.tone = saturate32(ch.tone + ((tone * (int64_t{filtered} - ch.tone)) >> 15));
-  return saturate32(((int64_t{mix_} * ((int64_t{level} * ch.tone) >> 15)) >> 15) +
-                    ((int64_t{dry_} * x) >> 15));
+  // The clipper's constant shift is taken out of the wet signal by a DC blocker (a few Hz),
+  // so silence in gives silence out. Its state is the wet's running mean in Q39; the output
+  // rounds, so a mean that stops short of the target by less than half a step gives exact 0.
+  const int64_t wet = (int64_t{level} * ch.tone) >> 15;
+  ch.dcQ39 += ((wet << 16) - ch.dcQ39) >> dcBlockShift_;
+  const int64_t blocked = wet - ((ch.dcQ39 + (int64_t{1} << 15)) >> 16);
+  return saturate32(((int64_t{mix_} * blocked) >> 15) + ((int64_t{dry_} * x) >> 15));
 }
 
 void Fx1::processOverdrive(int32_t* left, int32_t* right, int count, const EffectParams& p) {

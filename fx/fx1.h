@@ -49,6 +49,7 @@ class Fx1 {
     HalfbandDecimator decimator;  // the 2x path back to the host rate
     int64_t previousDriven = 0;
     int32_t tone = 0;
+    int64_t dcQ39 = 0;  // the DC blocker's running mean of the wet signal
   };
 
   void clearStates();
@@ -64,6 +65,7 @@ class Fx1 {
   int32_t overdriveSample(OverdriveChannel& ch, int32_t x, q15 gain, q15 tone, q15 level);
 
   double sampleRate_ = 48000.0;
+  int dcBlockShift_ = 11;
   int lastType_ = -1;  // -1: unset, so the first block clears
   q15 mix_ = 0;
   q15 dry_ = kQ15One;

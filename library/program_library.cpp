@@ -64,6 +64,7 @@ std::string singleLine(std::string text) {
 struct ProgramLibrary::UserPrograms {
   std::vector<ProgramEntry> entries;
   std::vector<ProgramRecord> records;
+  std::vector<std::string> skipped;  // file names too large or unreadable
 };
 
 // Holds the current user list alive while it is in scope.
@@ -106,12 +107,15 @@ void ProgramLibrary::rebuildLocked() {
     ProgramEntry entry;
     entry.path = folder + "/" + file;
     std::string text;
-    if (!readWholeFile(entry.path, text)) continue;
-    entry.name = file.substr(0, file.size() - kProgramExtension.size());
+    if (!readWholeFile(entry.path, text, kProgramFileMaxBytes)) {
+      user->skipped.push_back(file);
+      continue;
+    }
+    entry.name = cappedProgramName(file.substr(0, file.size() - kProgramExtension.size()));
     entry.category = kUserDefaultCategory;
     entry.isUser = true;
     for (const auto& [key, value] : splitKeyValues(text, '\n')) {
-      if (key == "name") entry.name = value;
+      if (key == "name") entry.name = cappedProgramName(value);
       if (key == "cat") entry.category = readInt(value);
     }
     entry.layerCount = std::max(1, countActiveLayers(text));
@@ -178,6 +182,11 @@ std::vector<ProgramEntry> ProgramLibrary::entries() const {
   return all;
 }
 
+std::vector<std::string> ProgramLibrary::skippedFiles() const {
+  const Reader reader(*this);
+  return reader.user() != nullptr ? reader.user()->skipped : std::vector<std::string>{};
+}
+
 int ProgramLibrary::findProgramByName(std::string_view name) const {
   const FactoryPrograms& factory = factoryPrograms();
   for (size_t i = 0; i < factory.entries.size(); ++i) {
@@ -202,7 +211,7 @@ bool ProgramLibrary::loadProgramRow(int index, ProgramRecord& program) const {
     return true;
   }
   std::string text;
-  if (!readWholeFile(found.path, text)) return false;
+  if (!readWholeFile(found.path, text, kProgramFileMaxBytes)) return false;
   // A file without a name line loads under the name it is listed with, not as "Init".
   program.name.clear();
   programFromText(program, text, "");
@@ -249,6 +258,13 @@ std::string sanitizeFileName(std::string_view name) {
     const bool forbidden = byte < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
     file += forbidden ? '_' : c;
   }
+  // Room in a 255-byte file name for ".qzp" and the temporary file's ".XXXXXX".
+  constexpr size_t kMaxFileBase = 240;
+  if (file.size() > kMaxFileBase) {
+    size_t cut = kMaxFileBase;
+    while (cut > 0 && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80) --cut;
+    file.resize(cut);
+  }
   while (!file.empty() && file.back() == ' ') file.pop_back();
   if (file.empty()) file = "Untitled";
   return file;
@@ -256,7 +272,7 @@ std::string sanitizeFileName(std::string_view name) {
 
 ProgramRecord withSingleLineStrings(const ProgramRecord& program) {
   ProgramRecord copy = program;
-  copy.name = singleLine(std::move(copy.name));
+  copy.name = singleLine(cappedProgramName(copy.name));
   for (std::string& path : copy.wavPaths) path = singleLine(std::move(path));
   return copy;
 }

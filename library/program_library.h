@@ -34,6 +34,10 @@ struct ProgramEntry {
 // (longer strings are refused there).
 inline constexpr size_t kReadyNameCapacity = 256;
 
+// A user program file larger than this is not read: it is skipped (and named by
+// skippedFiles()), so a huge or sparse file can neither stall nor exhaust a rebuild.
+inline constexpr size_t kProgramFileMaxBytes = size_t{1} << 20;
+
 class ProgramLibrary {
  public:
   // UI or state thread: the process-wide library, built on the first call.
@@ -48,6 +52,10 @@ class ProgramLibrary {
   int count() const { return count_.load(std::memory_order_acquire); }
   // Any thread: grows with every rebuild, so that hosts showing the list can be told it changed.
   uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+
+  // UI or state thread: the names of the user files the last rebuild skipped because they are
+  // larger than kProgramFileMaxBytes or could not be read.
+  std::vector<std::string> skippedFiles() const;
 
   // UI or state thread: a copy of entry index; an entry with an empty name outside the list.
   ProgramEntry entry(int index) const;
@@ -100,7 +108,9 @@ class ProgramLibrary {
 };
 
 // File name for a program name: each of \ / : * ? " < > | and every byte below 0x20 becomes
-// "_", trailing spaces go, and an empty result is "Untitled". Leading spaces and dots stay.
+// "_", the result is cut to 240 bytes (a whole UTF-8 character) so the file name with its
+// extension fits, trailing spaces go, and an empty result is "Untitled". Leading spaces and
+// dots stay.
 std::string sanitizeFileName(std::string_view name);
 
 // A copy of program whose name and WAV paths hold no line break (each CR or LF becomes a

@@ -86,6 +86,13 @@ void applyLegacySynthLayer(ProgramRecord& program, const std::vector<LegacyEntry
 
 }  // namespace
 
+std::string cappedProgramName(std::string_view name) {
+  if (name.size() <= kProgramNameMaxBytes) return std::string(name);
+  size_t cut = kProgramNameMaxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut));
+}
+
 void initProgram(ProgramRecord& program) {
   const ParamRegistry& registry = ParamRegistry::instance();
   for (int r = 0; r < kParamCount; ++r) program.values[r] = registry.defaultNormalized(r);
@@ -139,13 +146,14 @@ std::string programToText(const ProgramRecord& program, std::string_view prefix)
 void programFromText(ProgramRecord& program, std::string_view text, std::string_view prefix) {
   const ParamRegistry& registry = ParamRegistry::instance();
   std::vector<LegacyEntry> legacy;
+  int nextRow = 0;  // keys usually come in row order
   for (const auto& [fullKey, value] : splitKeyValues(text, separatorOf(text))) {
     std::string_view key = fullKey;
     if (!prefix.empty()) {
       if (!key.starts_with(prefix)) continue;
       key.remove_prefix(prefix.size());
     } else if (key == "name") {
-      program.name = value;
+      program.name = cappedProgramName(value);
       continue;
     } else if (key == "cat") {
       program.category = std::clamp(readInt(value), 0, kCategoryCount - 1);
@@ -159,8 +167,9 @@ void programFromText(ProgramRecord& program, std::string_view text, std::string_
       continue;
     }
 
-    const int row = registry.indexOfKey(key);
+    const int row = registry.indexOfKey(key, nextRow);
     if (row >= 0) {
+      nextRow = row + 1;
       program.values[row] = registry.toNormalized(row, readFloat(value));
     } else if (key.size() >= 2 && key[0] == 's') {
       legacy.push_back({std::string(key.substr(1)), readFloat(value)});

@@ -34,6 +34,13 @@ struct ProgramRecord {
 
 using KeyValueList = std::vector<std::pair<std::string, std::string>>;
 
+// Program names are kept to this many bytes wherever one enters (files, state chunks, typed
+// names), so a huge name can neither bloat a state chunk past its limit nor a file name.
+inline constexpr size_t kProgramNameMaxBytes = 255;
+
+// name cut to kProgramNameMaxBytes at a UTF-8 character boundary.
+std::string cappedProgramName(std::string_view name);
+
 // Every row at its default, name "Init", category 12 ("Pad"), no WAV.
 void initProgram(ProgramRecord& program);
 

@@ -89,7 +89,7 @@ bool parseStateChunk(std::string_view text, PluginState& state) {
     } else if (key == "combi") {
       read.storedCombiIndex = readInt(value);
     } else if (key == "pname") {
-      read.program.name = value;
+      read.program.name = cappedProgramName(value);
     } else if (key == "pcat") {
       read.program.category = readInt(value);  // kept as stored; displays clamp it
     } else if (key == "tname") {

@@ -163,11 +163,18 @@ bool parseWav(const uint8_t* data, size_t size, WavSample& sample, std::string* 
   // Mix every frame to one value, then limit the peak.
   std::vector<float> mono(frames);
   double peak = kPeakFloor;
+  size_t nonFinite = 0;
   for (size_t f = 0; f < frames; ++f) {
     const uint8_t* p = c.data + f * bytesPerFrame;
     double sum = 0.0;
     for (uint16_t ch = 0; ch < c.channels; ++ch, p += bytesPerSample) {
-      sum += channelValue(p, c.formatTag, bits);
+      const double v = channelValue(p, c.formatTag, bits);
+      // An infinite or NaN float sample would make the peak, and so every sample, 0 or NaN.
+      if (std::isfinite(v)) {
+        sum += v;
+      } else {
+        ++nonFinite;
+      }
     }
     mono[f] = static_cast<float>(c.channels == 1 ? sum : sum / c.channels);
     const double a = std::fabs(static_cast<double>(mono[f]));
@@ -192,6 +199,11 @@ bool parseWav(const uint8_t* data, size_t size, WavSample& sample, std::string* 
   sample.copies[0] = std::move(full);
   sample.sampleRate = static_cast<float>(c.sampleRate);
   sample.frameCount = frameCount;
+  sample.warning.clear();
+  if (nonFinite > 0) {
+    sample.warning = std::to_string(nonFinite) + (nonFinite == 1 ? " sample" : " samples") +
+                     " that were not finite numbers were read as silence";
+  }
   return true;
 }
 

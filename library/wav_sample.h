@@ -17,6 +17,7 @@ struct WavSample {
   bool hasLoop = false;      // the sampler chunk gave a usable loop
   int32_t loopStart = 0;     // without a loop: frameCount / 2
   int32_t loopEnd = 0;       // one past the last loop frame; without a loop: frameCount
+  std::string warning;       // what the load repaired (non-finite samples), empty if nothing
   // copies[0]: frameCount samples at sampleRate; copies[1]: half rate; copies[2]: quarter rate.
   std::array<std::vector<int16_t>, 3> copies;
 };

@@ -52,6 +52,12 @@ class ParamRegistry {
   int stepCount(int index) const;
   // Row of an exact, case-sensitive key, or −1.
   int indexOfKey(std::string_view key) const;
+  // The same, trying row hint first: program texts list their keys in row order, so a parser
+  // that passes the row after the last one found skips the map for almost every key.
+  int indexOfKey(std::string_view key, int hint) const {
+    if (hint >= 0 && hint < kParamCount && rows_[static_cast<size_t>(hint)].key == key) return hint;
+    return indexOfKey(key);
+  }
   // toNormalized of the row's default: the value of a fresh program.
   float defaultNormalized(int index) const;
 

@@ -177,16 +177,8 @@ void decodeBank(BitCursor& bits, int16_t* out, size_t count) {
   }
 }
 
-}  // namespace
-
-// Built twice, the whole decoder inlined into each: for any x86-64, and for processors with
-// BMI2 and LZCNT (the bit counts and variable shifts of every sample in one instruction each),
-// chosen when the module loads. Both decode alike: the code is integer throughout.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("default", "arch=haswell"), flatten))
-#endif
-void decodePredictive(const uint8_t* code, size_t codeLength, bool sixteenBit, int16_t* out,
-                      size_t count) {
+void decodeWhole(const uint8_t* code, size_t codeLength, bool sixteenBit, int16_t* out,
+                 size_t count) {
   BitCursor bits{code, 0, uint64_t{codeLength} * 8, 0, codeLength >= 8};
   // A window at pos reads bytes pos/8 … pos/8 + 7.
   if (bits.hasFast) bits.fastLimit = (uint64_t{codeLength} - 8) * 8;
@@ -194,6 +186,43 @@ void decodePredictive(const uint8_t* code, size_t codeLength, bool sixteenBit, i
     decodeBank<true>(bits, out, count);
   else
     decodeBank<false>(bits, out, count);
+}
+
+// The whole decoder inlined twice: for any x86-64, and for processors with BMI2 and LZCNT (the
+// bit counts and variable shifts of every sample in one instruction each). The choice is made by
+// hand at the first call rather than by target_clones: an ifunc resolver runs before sanitizer
+// runtimes (ThreadSanitizer) are ready and crashes those builds at start-up. Both decode alike:
+// the code is integer throughout.
+using DecodeFunction = void (*)(const uint8_t*, size_t, bool, int16_t*, size_t);
+
+__attribute__((flatten)) void decodePortable(const uint8_t* code, size_t codeLength,
+                                             bool sixteenBit, int16_t* out, size_t count) {
+  decodeWhole(code, codeLength, sixteenBit, out, count);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("arch=haswell"), flatten)) void decodeHaswell(const uint8_t* code,
+                                                                    size_t codeLength,
+                                                                    bool sixteenBit, int16_t* out,
+                                                                    size_t count) {
+  decodeWhole(code, codeLength, sixteenBit, out, count);
+}
+#endif
+
+DecodeFunction chooseDecoder() {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("x86-64-v3")) return decodeHaswell;
+#endif
+  return decodePortable;
+}
+
+}  // namespace
+
+void decodePredictive(const uint8_t* code, size_t codeLength, bool sixteenBit, int16_t* out,
+                      size_t count) {
+  static const DecodeFunction decode = chooseDecoder();
+  decode(code, codeLength, sixteenBit, out, count);
 }
 
 }  // namespace velkor

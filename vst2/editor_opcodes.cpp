@@ -48,6 +48,9 @@ void QzVst2::editClose() { window.reset(); }
 
 intptr_t QzVst2::editIdle() {
   reportLearnedRows();
+  if (displayUpdatePending_.exchange(false, std::memory_order_acq_rel)) {
+    callHost(vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+  }
   if (window) window->onTimer();
   return 0;
 }

@@ -76,8 +76,14 @@ void QzVst2::installEngineCallbacks() {
   callbacks.onEndEdit = [this](int row) {
     callHost(vst2::audioMasterEndEdit, row, 0, nullptr, 0.0f);
   };
+  // A program change inside the process callback is announced at the next effEditIdle: hosts
+  // may not be called back for display updates from their audio thread.
   callbacks.onProgramChanged = [this] {
-    callHost(vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+    if (std::this_thread::get_id() == processThread_.load(std::memory_order_relaxed)) {
+      displayUpdatePending_.store(true, std::memory_order_release);
+    } else {
+      callHost(vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+    }
   };
 }
 
@@ -134,24 +140,29 @@ void QzVst2::processAccumulating(float** outputs, int32_t frames) {
     render(nullptr, nullptr, 0);
     return;
   }
-  const auto count = static_cast<size_t>(frames);
-  if (scratchL_.size() < count) {  // a block longer than the host announced
-    scratchL_.resize(count);
-    scratchR_.resize(count);
-  }
-  std::fill_n(scratchL_.begin(), count, 0.0f);
-  std::fill_n(scratchR_.begin(), count, 0.0f);
-  render(scratchL_.data(), scratchR_.data(), frames);
-  for (size_t i = 0; i < count; ++i) {
-    outputs[0][i] += scratchL_[i];
-    outputs[1][i] += scratchR_[i];
+  // A block longer than the scratch (than the host announced) is rendered in pieces.
+  const int32_t piece = static_cast<int32_t>(scratchL_.size());
+  for (int32_t start = 0; start < frames; start += piece) {
+    const int32_t length = std::min(piece, frames - start);
+    const auto count = static_cast<size_t>(length);
+    std::fill_n(scratchL_.begin(), count, 0.0f);
+    std::fill_n(scratchR_.begin(), count, 0.0f);
+    if (start > 0) instance.events().clear();  // the events belong to the block's first piece
+    render(scratchL_.data(), scratchR_.data(), length);
+    for (size_t i = 0; i < count; ++i) {
+      outputs[0][static_cast<size_t>(start) + i] += scratchL_[i];
+      outputs[1][static_cast<size_t>(start) + i] += scratchR_[i];
+    }
   }
 }
 
 void QzVst2::prepareBlockSize(intptr_t frames) {
-  if (frames <= 0 || static_cast<size_t>(frames) <= scratchL_.size()) return;
-  scratchL_.resize(static_cast<size_t>(frames));
-  scratchR_.resize(static_cast<size_t>(frames));
+  if (frames <= 0) return;
+  const auto prepared = static_cast<size_t>(std::min<intptr_t>(frames, kMaxBlockFrames));
+  engine().prepareBlockSize(static_cast<int>(prepared));
+  if (prepared <= scratchL_.size()) return;
+  scratchL_.resize(prepared);
+  scratchR_.resize(prepared);
 }
 
 // ---- programs and state ----

@@ -102,6 +102,8 @@ class QzVst2 {
 
   // The thread of the last process call; effSetProgram compares against it.
   std::atomic<std::thread::id> processThread_{};
+  // A program change in the process callback waits here for effEditIdle to tell the host.
+  std::atomic<bool> displayUpdatePending_{false};
   // The accumulating callback's scratch blocks; sized for common blocks at creation and grown
   // only for a longer block.
   std::vector<float> scratchL_, scratchR_;

@@ -262,6 +262,7 @@ uint32 QzVst3::getLatencySamples() { return 0; }
 tresult QzVst3::setupProcessing(ProcessSetup& setup) {
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
   instance_->engine().updateSampleRate(setup.sampleRate);
+  instance_->engine().prepareBlockSize(setup.maxSamplesPerBlock);
   setup_ = setup;
   return kResultOk;
 }

@@ -1,5 +1,5 @@
 // Library costs: parsing the factory bank (what the first use of the library pays), a rebuild
-// over 100 user files, the audio thread's record copy, browser filtering and the state chunk.
+// over 100 and over 10,000 user files, the audio thread's record copy, browser filtering and the state chunk.
 // HOME points at a temporary folder so that the real user folder is neither read nor written.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
@@ -12,6 +12,7 @@
 #include "engine/qz_engine.h"
 #include "library/browser_rows.h"
 #include "library/factory_bank.h"
+#include "library/platform/file_io.h"
 #include "library/program_library.h"
 #include "library/state_chunk.h"
 
@@ -57,6 +58,33 @@ void BM_RebuildWith100UserFiles(benchmark::State& state) {
   for (auto _ : state) ProgramLibrary::instance().rebuild();
 }
 BENCHMARK(BM_RebuildWith100UserFiles)->Unit(benchmark::kMillisecond);
+
+// A rebuild over 10,000 user program files (each a saved factory program), the cost an
+// instance and --list-programs pay for a large user folder. The files live in a home of their
+// own, pointed at only while this benchmark runs.
+void BM_RebuildWith10000UserFiles(benchmark::State& state) {
+  benchHome();
+  static const std::string home = [] {
+    std::string pattern = "/tmp/velkor-bench-home10k-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    const std::string programs = pattern + "/Documents/Velkor/Programs";
+    ensureFolder(programs);
+    for (int i = 0; i < 10000; ++i) {
+      ProgramRecord program;
+      ProgramLibrary::instance().loadProgramRow(i % kFactoryProgramCount, program);
+      program.name = "User " + std::to_string(i);
+      writeWholeFile(programs + "/" + program.name + ".qzp", programToText(program, ""));
+    }
+    std::atexit([] { nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); });
+    return pattern;
+  }();
+  const std::string previous = std::getenv("HOME");
+  setenv("HOME", home.c_str(), 1);
+  for (auto _ : state) ProgramLibrary::instance().rebuild();
+  setenv("HOME", previous.c_str(), 1);
+  ProgramLibrary::instance().rebuild();
+}
+BENCHMARK(BM_RebuildWith10000UserFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CopyReadyRecord(benchmark::State& state) {
   benchHome();

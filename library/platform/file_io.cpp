@@ -1,6 +1,8 @@
 // POSIX file helpers for the user folder.
 #include "library/platform/file_io.h"
 
+#include "library/platform/output_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 namespace velkor {
 namespace {
@@ -35,25 +36,6 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 bool isFolder(const std::string& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -61,11 +43,12 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, std::string& out) {
+bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return false;
   struct stat info{};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (static_cast<uintmax_t>(info.st_size) > maxBytes) return false;
   std::string bytes;
   char block[kReadBlock];
   for (;;) {
@@ -75,6 +58,7 @@ bool readWholeFile(const std::string& path, std::string& out) {
       return false;
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes) return false;  // grew while read
     bytes.append(block, static_cast<size_t>(n));
   }
   out = std::move(bytes);
@@ -82,25 +66,8 @@ bool readWholeFile(const std::string& path, std::string& out) {
 }
 
 bool writeWholeFile(const std::string& path, std::string_view bytes) {
-  if (path.empty() || path.back() == '/') return false;
-  std::string temporary = path + ".XXXXXX";
-  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.get() < 0) return false;
-  // mkstemp creates the file 0600; give it the usual permissions of a document.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(file.get(), 0666 & ~mask) == 0;
-  ok = ok && writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
-  ok = file.close() && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // Makes the rename itself durable; the new file is complete either way.
-  FileDescriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
-  return true;
+  OutputFile file;
+  return file.open(path) && file.write(bytes) && file.commit();
 }
 
 bool ensureFolder(const std::string& path) {

@@ -1,8 +1,11 @@
 // Whole-file reads and writes, folder creation and folder listing for the user folder. Writes
-// go to a temporary file beside the target that is flushed and renamed over it, so a crash, a
-// kill or a full disk leaves either the old file or the new one, never a half-written one.
+// go through OutputFile: to a temporary file beside the target (a symlink's target, so the link
+// stays) that is flushed and renamed over it, so a crash, a kill or a full disk leaves either
+// the old file or the new one, never a half-written one.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +14,12 @@ namespace velkor {
 
 // Any thread except the audio thread. False when path cannot be opened or is not a regular
 // file; otherwise the whole file is read into out.
-bool readWholeFile(const std::string& path, std::string& out);
+// With maxBytes, a file larger than that is not read (false, out untouched).
+bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX);
 
-// Any thread except the audio thread. Writes bytes to a new temporary file in path's folder,
-// flushes it to disk and renames it over path. False (and path untouched) when any step fails.
+// Any thread except the audio thread. Writes bytes to path as OutputFile does: through
+// symlinks, keeping the replaced file's permissions, streamed into a device or FIFO, never
+// over a folder. False (and path untouched) when any step fails.
 bool writeWholeFile(const std::string& path, std::string_view bytes);
 
 // Creates path and any missing parents; true when the folder exists afterwards.

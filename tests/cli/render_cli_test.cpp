@@ -2,6 +2,9 @@
 // scripts rely on, and every failure gives one clear line on stderr, status 2 and no file.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -10,9 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "cli/midi_file.h"
+#include "library/platform/file_io.h"
+#include "library/platform/user_folder.h"
 #include "library/program_record.h"
 
 namespace velkor {
@@ -233,6 +240,110 @@ TEST_F(RenderCliTest, StateBindingsMoveTheirParameters) {
   EXPECT_NE(readText(again).find("\nlearn.74=l1cut\n"), std::string::npos);
 }
 
+// OUT and --write-state follow the file system: a symlink's target is replaced (the link
+// stays), a FIFO is written as a stream, and the state file appears only when the render worked.
+TEST_F(RenderCliTest, OutputsGoThroughSymlinksAndIntoStreams) {
+  fs::create_directories(dir_ / "real");
+  const fs::path target = dir_ / "real" / "take.wav", link = dir_ / "take.wav";
+  write("real/take.wav", {'o', 'l', 'd'});
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real/take.wav", link);
+  const fs::path stateTarget = dir_ / "real" / "song.chunk", stateLink = dir_ / "song.chunk";
+  fs::create_symlink("real/song.chunk", stateLink);
+  ASSERT_EQ(run("--tail 0 --write-state " + stateLink.string() + " " + kDemo + " " + link.string()).status, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(stateLink));
+  EXPECT_GT(fs::file_size(target), 100000u);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(readText(stateTarget).rfind("VELKORSTATE=1", 0), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator{}), 2);
+
+  const fs::path fifo = dir_ / "pipe.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // This end, open for writing too, lets the reader's open return at once and keeps its EOF
+  // back until the render has finished, whether or not the render ever opens the FIFO.
+  const int held = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  std::string streamed;
+  std::thread reader([&] { streamed = readText(fifo); });
+  const CommandResult piped = run("--tail 0 " + kDemo + " " + fifo.string());
+  close(held);
+  reader.join();
+  EXPECT_EQ(piped.status, 0) << piped.stderrText;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(streamed.size(), fs::file_size(target)) << "the same WAV, streamed";
+
+  // The render fails (OUT is a folder): the state file is not written either.
+  const fs::path state = dir_ / "left.chunk";
+  const CommandResult failed = run("--write-state " + state.string() + " " + kDemo + " " + dir_.string());
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.stderrText.find("folder"), std::string::npos) << failed.stderrText;
+  EXPECT_FALSE(fs::exists(state));
+}
+
+// A damaged MIDI file that other players play renders too, with one warning line per kind of
+// damage; a note whose note-off shares its note-on's tick still sounds.
+TEST_F(RenderCliTest, DamagedMidiFilesPlayWithAWarningAndShortNotesSound) {
+  std::vector<uint8_t> demo;
+  {
+    std::ifstream in(kDemo, std::ios::binary);
+    demo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const fs::path cut = write("cut.mid", std::vector<uint8_t>(demo.begin(), demo.begin() + static_cast<long>(demo.size() / 2)));
+  const fs::path out = dir_ / "out.wav";
+  const CommandResult r = run("--tail 0 " + cut.string() + " " + out.string());
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("velkor-render: warning: "), std::string::npos) << r.stderrText;
+  // Two kinds of damage: a track cut inside an event, and the tracks after it missing.
+  EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 2) << r.stderrText;
+  EXPECT_TRUE(fs::exists(out));
+
+  MidiFileWriter w(0, 480);
+  w.beginTrack();
+  for (uint32_t beat = 0; beat < 4; ++beat) {
+    w.message(beat * 480, 0x90, 60, 110);
+    w.message(beat * 480, 0x80, 60, 0);
+  }
+  w.endTrack(4 * 480);
+  const fs::path drums = write("drums.mid", w.bytes());
+  const CommandResult played = run("--tail 1 " + drums.string() + " " + out.string());
+  ASSERT_EQ(played.status, 0) << played.stderrText;
+  EXPECT_EQ(played.stdoutText.find("peak -inf"), std::string::npos) << played.stdoutText;
+  const size_t at = played.stdoutText.find("peak ");
+  ASSERT_NE(at, std::string::npos) << played.stdoutText;
+  EXPECT_GT(std::stod(played.stdoutText.substr(at + 5)), -40.0) << played.stdoutText;
+}
+
+// --list-programs is TSV: a tab or line break in a user program's name is written as a space;
+// a program file over 1 MiB is skipped with a warning.
+TEST_F(RenderCliTest, ListProgramsKeepsFiveFieldsWhateverTheNames) {
+  ASSERT_TRUE(ensureFolder(programsFolder()));
+  ASSERT_TRUE(writeWholeFile(programsFolder() + "/odd.qzp", "name=Tab\tIn\rName\ncat=3\n"));
+  // A program file over 1 MiB (here a sparse 2 GB one) is skipped with a warning, not read.
+  const std::string huge = programsFolder() + "/huge.qzp";
+  { std::ofstream(huge) << "name=Huge\n"; }
+  fs::resize_file(huge, uintmax_t{2} << 30);
+  const CommandResult r = run("--list-programs");
+  ASSERT_EQ(r.status, 0);
+  fs::remove(programsFolder() + "/odd.qzp");
+  fs::remove(huge);
+  EXPECT_NE(r.stderrText.find("huge.qzp"), std::string::npos) << r.stderrText;
+  EXPECT_EQ(r.stdoutText.find("Huge"), std::string::npos);
+  size_t lines = 0, user = 0;
+  std::istringstream in(r.stdoutText);
+  for (std::string line; std::getline(in, line); ++lines) {
+    const auto tabs = std::count(line.begin(), line.end(), '\t');
+    EXPECT_TRUE(tabs == 3 || tabs == 4) << line;
+    if (line.ends_with("\tU")) {
+      ++user;
+      EXPECT_NE(line.find("\tTab In Name\t"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(user, 1u);
+  EXPECT_GT(lines, 1000u);
+}
+
 TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
   const fs::path out = dir_ / "out.wav";
   std::vector<uint8_t> demo;
@@ -242,17 +353,10 @@ TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {
   }
   std::vector<uint8_t> badHeader = demo;
   badHeader[0] = 'X';
-  const std::vector<uint8_t> truncated(demo.begin(), demo.begin() + static_cast<long>(demo.size() / 2));
-  std::vector<uint8_t> absurd = demo;
-  absurd[18] = 0x7F;  // first track length ≈ 2 GB
   const fs::path bad = write("bad.mid", badHeader);
-  const fs::path cut = write("cut.mid", truncated);
-  const fs::path huge = write("huge.mid", absurd);
   const fs::path empty = write("empty.mid", {});
 
   expectFailure(bad.string() + " " + out.string(), out, "MThd");
-  expectFailure(cut.string() + " " + out.string(), out, "truncated");
-  expectFailure(huge.string() + " " + out.string(), out, "runs past the end");
   expectFailure(empty.string() + " " + out.string(), out, "not a Standard MIDI File");
   expectFailure((dir_ / "missing.mid").string() + " " + out.string(), out, "cannot read");
   expectFailure("--preset " + (dir_ / "missing.qzp").string() + " " + kDemo + " " + out.string(), out,

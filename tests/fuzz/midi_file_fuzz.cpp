@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = m.seconds;
   }
   if (!(file.lengthSeconds >= last) || file.lengthSeconds > velkor::kMaxMidiFileSeconds) std::abort();
+  if (file.warnings.size() > 8) std::abort();  // one line per kind of damage
   for (const velkor::TempoPoint& t : file.tempoMap) {
     if (!(t.bpm > 0.0) || !std::isfinite(t.bpm)) std::abort();
   }

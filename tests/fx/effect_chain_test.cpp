@@ -2,9 +2,11 @@
 // within full scale, the block size does not change the result, and process() never allocates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "fx/effect_chain.h"
 #include "fx/soft_clip.h"
@@ -119,6 +121,49 @@ TEST(EffectChain, BlockSizeDoesNotChangeTheResultForEffectsWithoutPerBlockState)
   const Stereo a = render(64), b = render(512);
   EXPECT_EQ(a.l, b.l);
   EXPECT_EQ(a.r, b.r);
+}
+
+// After the input stops, every FX1 type and every EQ setting must fall below −120 dBFS within
+// a render's tail: hosts' silence detection and tail-based bounces wait for it. A low shelf
+// whose rounding settles on a constant offset never gets there.
+TEST(EffectChain, EveryFx1TypeAndEqSettingFallsSilentAfterTheInput) {
+  constexpr int32_t kMinus120Dbfs = 8;  // 2^23 · 10^−6
+  struct Case {
+    int fx1;
+    float low, mid, midFreq, high;
+  };
+  std::vector<Case> cases;
+  for (int fx1 = 1; fx1 <= 10; ++fx1) cases.push_back({fx1, 12.0f, -12.0f, 200.0f, 12.0f});
+  for (const float low : {-12.0f, -6.0f, -0.5f, 3.0f, 12.0f})
+    for (const float mid : {-12.0f, 0.0f, 12.0f})
+      for (const float midFreq : {200.0f, 6000.0f}) cases.push_back({0, low, mid, midFreq, -low});
+  for (const double rate : {44100.0, 96000.0}) {
+    for (const Case& c : cases) {
+      EffectParams p = everythingOn(c.fx1, 0, 0);
+      p.eqLow = c.low;
+      p.eqMid = c.mid;
+      p.eqMidFreq = c.midFreq;
+      p.eqHigh = c.high;
+      EffectChain chain;
+      chain.prepare(rate);
+      // A chord at −12 dBFS for a second, then two seconds of silence.
+      const size_t second = static_cast<size_t>(rate);
+      Stereo s(3 * second);
+      for (const double hz : {65.41, 82.41, 98.0}) {
+        const Stereo tone = fxtest::sine(second, hz, 0.25 / 3, rate);
+        for (size_t i = 0; i < second; ++i) {
+          s.l[i] += tone.l[i];
+          s.r[i] += tone.r[i];
+        }
+      }
+      fxtest::inBlocks(s, 512, [&](int32_t* l, int32_t* r, int n) { chain.process(l, r, n, p, 120.0); });
+      int32_t tailPeak = 0;
+      for (size_t i = 3 * second - second / 10; i < 3 * second; ++i)
+        tailPeak = std::max({tailPeak, std::abs(s.l[i]), std::abs(s.r[i])});
+      EXPECT_LT(tailPeak, kMinus120Dbfs) << "FX1 " << c.fx1 << ", EQ " << c.low << "/" << c.mid
+                                        << "@" << c.midFreq << "/" << c.high << " at " << rate;
+    }
+  }
 }
 
 TEST(EffectChain, BadCallsAreHarmless) {

@@ -1,5 +1,5 @@
 // FX1 measured from its output: bypass, the chorus family's delays, tremolo and auto-pan
-// gains, overdrive offset, exciter, widener and the clearing rule on a type change.
+// gains, overdrive DC blocking, exciter, widener and the clearing rule on a type change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,16 +149,17 @@ TEST_F(Fx1Fixture, AutoPanKeepsTheTwoGainsSummingToUnity) {
   EXPECT_LT(lowestRight, kFull / 100);
 }
 
-TEST_F(Fx1Fixture, OverdriveAtZeroDriveShiftsSilenceByASixtyFourthOfItsLevel) {
+TEST_F(Fx1Fixture, OverdriveBlocksItsClipperShiftSoSilenceStaysSilent) {
   p.fx1Type = 8;
   p.fx1Rate = 0.0f;
   p.fx1Depth = 0.5f;
   p.fx1Mix = 1.0f;
-  Stereo s(9600);
+  Stereo s(48000);
   run(s);
-  const double expected = -0.9 / 64.0 * kFull;  // level 0.9 at drive 0
-  EXPECT_NEAR(s.l.back(), expected, std::abs(expected) * 0.01);
-  EXPECT_NEAR(s.r.back(), expected, std::abs(expected) * 0.01);
+  // The shift (0.9/64 of full scale at drive 0) shows at the start, then the blocker removes it.
+  EXPECT_LT(*std::min_element(s.l.begin(), s.l.begin() + 4800), -kFull / 200);
+  EXPECT_EQ(s.l.back(), 0);
+  EXPECT_EQ(s.r.back(), 0);
 }
 
 TEST_F(Fx1Fixture, OverdriveGeneratesHarmonicsButStaysBounded) {

@@ -145,6 +145,36 @@ TEST(PluginState, LineBreaksInTheNameStayInOneLine) {
   EXPECT_EQ(restored.getParamNormalized(kRowVol), engine.getParamNormalized(kRowVol));
 }
 
+// A name enters capped at 255 bytes, wherever it comes from: a huge name would otherwise make
+// a chunk the plug-in then refuses to load, and a file name no file system takes.
+TEST(PluginState, HugeNamesAreCappedWhereverTheyEnter) {
+  TempHome home;
+  const std::string huge(10 << 20, 'n');
+  QzEngine engine;
+  ProgramRecord program = engine.copyProgram();
+  program.name = huge;
+  engine.replaceProgram(program);
+  const std::string chunk = engine.saveState();
+  EXPECT_LT(chunk.size(), 64u * 1024);
+  QzEngine restored;
+  ASSERT_TRUE(restored.loadState(chunk));
+  EXPECT_EQ(restored.currentName(), std::string(255, 'n'));
+
+  // From a chunk written elsewhere, from program text, and cut before a split character.
+  std::string foreign = chunk;
+  foreign.replace(foreign.find("pname=") + 6, 255, std::string(3000, 'x'));
+  ASSERT_TRUE(restored.loadState(foreign));
+  EXPECT_EQ(restored.currentName(), std::string(255, 'x'));
+  ProgramRecord fromText;
+  initProgram(fromText);
+  programFromText(fromText, "name=" + std::string(254, 'a') + "\xC3\xA9" + "\n", "");
+  EXPECT_EQ(fromText.name, std::string(254, 'a'));
+
+  // Saved under a typed name: the file (and the program in the list) get the capped name.
+  ASSERT_TRUE(engine.saveProgramAs(huge));
+  EXPECT_EQ(engine.currentName(), std::string(255, 'n'));
+}
+
 // A MIDI program change in a block selects the library program before the block renders; rows
 // beyond the list are ignored and only the last valid change of a block counts.
 TEST(ProgramChange, MidiSelectsTheReadyProgram) {

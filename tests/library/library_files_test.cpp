@@ -1,6 +1,8 @@
-// The user-folder services: whole-file writes that never leave a half-written file, folder
+// The user-folder services: whole-file writes that never leave a half-written file and follow
+// symlinks, folder
 // listing order, the XDG documents folder and the hand-off to the file manager.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -84,6 +87,60 @@ TEST(WriteWholeFile, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(readOnly, 0);
   EXPECT_EQ(contentOf(path), "scale=1.00\n");
   EXPECT_EQ(listFiles(folder, ""), std::vector<std::string>{"options.ini"});
+}
+
+// Saves go through symlinks (dotfile managers, synced folders): the link stays a link, its
+// target gets the bytes and keeps its permissions. A FIFO is written as a stream; a folder is
+// refused.
+TEST(WriteWholeFile, WritesThroughSymlinksAndIntoStreams) {
+  TempHome home;
+  const std::string folder = home.path() + "/real";
+  ASSERT_TRUE(ensureFolder(folder));
+  const std::string target = folder + "/favourites.txt";
+  ASSERT_TRUE(writeWholeFile(target, "old\n"));
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  // A relative link to a relative link, as a dotfile manager makes them.
+  const std::string inner = home.path() + "/inner.txt", outer = home.path() + "/favourites.txt";
+  ASSERT_EQ(symlink("real/favourites.txt", inner.c_str()), 0);
+  ASSERT_EQ(symlink("inner.txt", outer.c_str()), 0);
+  ASSERT_TRUE(writeWholeFile(outer, "new\n"));
+  struct stat info{};
+  ASSERT_EQ(lstat(outer.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link itself is kept";
+  ASSERT_EQ(lstat(inner.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(contentOf(target), "new\n");
+  EXPECT_EQ(listFiles(folder, ""), std::vector<std::string>{"favourites.txt"}) << "no temporary left";
+
+  // A dangling link creates its target.
+  const std::string dangling = home.path() + "/options.ini";
+  ASSERT_EQ(symlink("real/options.ini", dangling.c_str()), 0);
+  ASSERT_TRUE(writeWholeFile(dangling, "scale=1.00\n"));
+  EXPECT_EQ(contentOf(folder + "/options.ini"), "scale=1.00\n");
+
+  const std::string loop = home.path() + "/loop";
+  ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+  EXPECT_FALSE(writeWholeFile(loop, "x"));
+
+  const std::string fifo = home.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for reading and writing, the FIFO takes the few bytes without a reader thread.
+  const int end = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(end, 0);
+  EXPECT_TRUE(writeWholeFile(fifo, "streamed\n"));
+  char block[64];
+  const ssize_t n = read(end, block, sizeof block);
+  close(end);
+  const std::string received(block, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  EXPECT_EQ(received, "streamed\n");
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "still a FIFO";
+
+  EXPECT_FALSE(writeWholeFile(folder, "x"));
+  ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST(FileHelpers, ListReadAndCreate) {

@@ -2,6 +2,8 @@
 // thread is counted while blocks with MIDI program changes render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/qz_engine.h"
@@ -46,6 +48,33 @@ TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
   EXPECT_EQ(changes, 330);
   EXPECT_EQ(engine.currentProgram.load(), kFactoryProgramCount);
   EXPECT_EQ(engine.currentName(), std::string(200, 'n'));
+}
+
+// Blocks longer than the prepared size (a host announcing 64 frames and sending 40,000) render
+// in pieces without allocating, and an event late in such a block still sounds where it is.
+TEST(BlockSizeAllocation, LongerBlocksRenderInPiecesWithoutAllocating) {
+  TempHome home;
+  QzEngine engine;
+  engine.updateSampleRate(48000.0);
+  engine.prepareBlockSize(64);
+  engine.prepareBlockSize(1 << 30);  // capped, not 2^30 frames of buffers
+  engine.prepareBlockSize(64);
+  constexpr int kFrames = 40000;
+  std::vector<float> l(kFrames), r(kFrames);
+  const MidiEvent events[] = {{35000, 0x90, 60, 127}};
+  allocations = 0;
+  countAllocationsOnThisThread(true);
+  engine.processBlock(l.data(), r.data(), kFrames, events, 1, 120.0);
+  countAllocationsOnThisThread(false);
+  EXPECT_EQ(allocations.load(), 0);
+  const auto peak = [&](int from, int to) {
+    float p = 0.0f;
+    for (int i = from; i < to; ++i) p = std::max(p, std::fabs(l[static_cast<size_t>(i)]));
+    return p;
+  };
+  const float before = peak(0, 35000), after = peak(35000, kFrames);
+  EXPECT_EQ(before, 0.0f);
+  EXPECT_GT(after, 0.001f);
 }
 
 }  // namespace

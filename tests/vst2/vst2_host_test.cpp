@@ -270,6 +270,30 @@ TEST_F(Vst2HostTest, ProgramsFollowTheLibrary) {
   EXPECT_EQ(onAudioThread->text(vst2::effGetProgramName), library.name(count - 1).substr(0, 23));
 }
 
+// A MIDI program change inside the process callback does not call the host back from its
+// audio thread: the display update waits for the next effEditIdle.
+TEST_F(Vst2HostTest, ProgramChangesInTheProcessCallbackTellTheHostAtEditIdle) {
+  const auto plugin = create();
+  std::vector<float> left, right;
+  plugin->render(left, right, 64);
+  hostState().updateDisplayCalls = 0;
+  plugin->sendMidi({{0, 0xC0, 5, 0}});
+  plugin->render(left, right, 64);
+  EXPECT_EQ(plugin->dispatch(vst2::effGetProgram), 5);
+  EXPECT_EQ(hostState().updateDisplayCalls, 0);
+  plugin->dispatch(vst2::effEditIdle);
+  EXPECT_EQ(hostState().updateDisplayCalls, 1);
+  plugin->dispatch(vst2::effEditIdle);
+  EXPECT_EQ(hostState().updateDisplayCalls, 1);
+
+  // A block far longer than announced renders in pieces of the prepared size (capped).
+  plugin->dispatch(vst2::effSetBlockSize, 0, intptr_t{1} << 31);
+  plugin->dispatch(vst2::effSetBlockSize, 0, 64);
+  plugin->sendMidi({{0, 0x90, 60, 120}});
+  plugin->render(left, right, 20000, true);
+  EXPECT_GT(peak(left), 0.001f);
+}
+
 TEST_F(Vst2HostTest, ProgramNameFromTheHost) {
   const auto plugin = create();
   struct Case {

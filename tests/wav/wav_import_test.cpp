@@ -192,6 +192,21 @@ TEST(WavImport, LoudFilesAreLimitedToTheirPeakAndQuietOnesKept) {
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.sample.copies[0][0], 29163);
   EXPECT_EQ(p.sample.copies[0][1], -14581);
+  EXPECT_TRUE(p.sample.warning.empty());
+
+  // Infinities and NaNs are read as silence (and said so) instead of making the peak
+  // infinite and every other sample 0.
+  for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()}) {
+    f.assign(16, 0.5f);
+    f[5] = bad;
+    std::memcpy(data.data(), f.data(), data.size());
+    p = parse(withFormat(f32, data));
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.sample.copies[0][0], 16384) << bad;  // 0.5 · 32767, rounded
+    EXPECT_EQ(p.sample.copies[0][5], 0) << bad;
+    EXPECT_NE(p.sample.warning.find("1 sample"), std::string::npos) << p.sample.warning;
+  }
 }
 
 TEST(WavImport, SamplerLoopIsKeptOnlyWhenUsable) {
