@@ -161,8 +161,18 @@ void EditorUI::drawKnob(Canvas& c, float x, float y, int row, bool active, std::
   c.drawLine(cx + 4 * sx, cy + 4 * sy, cx + 11 * sx, cy + 11 * sy, 2.2f,
              active ? kColorLight : kColorGrey);
 
+  // MIDI learn: a ring while the knob listens for a controller, a dot once one is bound.
+  const bool listening = engine.midiLearn.learningRow() == row;
+  if (listening) {
+    c.strokeArc(cx, cy, 19.5f, 1.4f, 0.0f, 6.2832f, kColorBlueGrey);
+  } else if (engine.midiLearn.controllerOf(row) >= 0) {
+    c.fillCircle(x + 41, y + 3, 2.6f, kColorBlueGrey);
+  }
+
   const bool showValue = row == hoverRow || (dragging && dragKind == kRegionKnob && dragRow == row);
-  if (showValue) {
+  if (listening && !showValue) {
+    drawText(c, x + 23, y + 41, "LEARN", 0, kColorBlueGrey, kAlignCenter);
+  } else if (showValue) {
     drawText(c, x + 23, y + 41, displayText(row, v), 0, kColorLight, kAlignCenter);
   } else {
     const std::string_view caption = label.empty() ? std::string_view(info.label) : label;

@@ -7,6 +7,7 @@
 #include "editor/controls.h"
 #include "editor/editor_ui.h"
 #include "editor/keyboard_strip.h"
+#include "editor/overlay_pages.h"
 #include "editor/text_entry.h"
 #include "engine/qz_engine.h"
 #include "library/favourites.h"
@@ -186,6 +187,9 @@ void EditorUI::runAction(int id) {
       return;
     case kActionStartSearch:
       searchActive = true;
+      return;
+    case kActionClearMidiLearn:
+      engine.midiLearn.clearAll();
       return;
     default:
       break;

@@ -34,6 +34,8 @@ constexpr float kWheelFineStep = 0.002f;
 
 constexpr int kKnobMenuDefault = 1;
 constexpr int kKnobMenuEnter = 2;
+constexpr int kKnobMenuLearn = 3;
+constexpr int kKnobMenuForget = 4;
 
 // The wheels' travel: the pointer's y from 620 over 122 units.
 constexpr float kWheelTravelTop = 620.0f;
@@ -77,11 +79,21 @@ void pressKnob(EditorUI& ui, const HitRegion& region, float x, float y, int butt
                int modifiers, bool doubleClick) {
   const int row = region.id;
   if (button == kButtonRight) {
-    std::vector<MenuItem> menu(2);
+    MidiLearn& learn = ui.engine.midiLearn;
+    const bool listening = learn.learningRow() == row;
+    std::vector<MenuItem> menu(5);
     menu[0].text = "Default value";
     menu[0].id = kKnobMenuDefault;
     menu[1].text = "Enter value...";
     menu[1].id = kKnobMenuEnter;
+    menu[2].separator = true;
+    // Checked while the knob listens; choosing it again stops listening.
+    menu[3].text = "Learn MIDI CC";
+    menu[3].id = kKnobMenuLearn;
+    menu[3].checked = listening;
+    menu[4].text = "Forget MIDI CC";
+    menu[4].id = kKnobMenuForget;
+    menu[4].enabled = learn.controllerOf(row) >= 0;
     const int choice = ui.host.popupMenu(menu, x, y);
     if (choice == kKnobMenuDefault) {
       ui.beginEdit(row);
@@ -89,6 +101,10 @@ void pressKnob(EditorUI& ui, const HitRegion& region, float x, float y, int butt
       ui.endEdit(row);
     } else if (choice == kKnobMenuEnter) {
       startValueEntry(ui, row);
+    } else if (choice == kKnobMenuLearn) {
+      learn.startLearning(listening ? -1 : row);
+    } else if (choice == kKnobMenuForget) {
+      learn.forget(row);
     }
   } else if (doubleClick) {
     startValueEntry(ui, row);

@@ -1,6 +1,6 @@
 // The options and about overlays. Options edits the plug-in-wide settings (window size,
-// oversampling, polyphony), reports the sound ROM and shows the user folder; about shows the
-// product's name and version.
+// oversampling, polyphony), reports the sound ROM, shows the user folder and lists this
+// instance's MIDI learn bindings; about shows the product's name and version.
 #include <cmath>
 #include <string>
 
@@ -8,16 +8,57 @@
 #include "editor/editor_ui.h"
 #include "editor/overlay_pages.h"
 #include "editor/text.h"
+#include "engine/qz_engine.h"
+#include "library/controller_bindings.h"
 #include "library/options.h"
 #include "library/platform/user_folder.h"
+#include "params/param_registry.h"
 #include "rom/sound_rom.h"
 
 namespace velkor {
 
+namespace {
+
+constexpr int kBindingColumns = 2;
+constexpr int kBindingRows = 5;
+
+// The learned controllers in controller order, two columns of five; a last line counts the rest.
+void paintBindings(EditorUI& ui, Canvas& c, float y) {
+  drawText(c, 340, y, "MIDI learn", 4, kColorBright, kAlignLeft);
+  const ControllerBindings bindings = ui.engine.midiLearn.bindings();
+  if (bindings.empty()) {
+    drawText(c, 340, y + 24, "No controller learned: right-click a knob, Learn MIDI CC, move a controller",
+             1, kColorGrey, kAlignLeft);
+    return;
+  }
+  ui.drawButton(c, 770, y - 4, 90, 22, "CLEAR ALL", kActionClearMidiLearn, false, 4);
+  const ParamRegistry& registry = ParamRegistry::instance();
+  int shown = 0, total = 0;
+  for (int cc = 0; cc < kLearnableControllers; ++cc) {
+    const int row = bindings.rows[static_cast<size_t>(cc)];
+    if (row == kNoBinding) continue;
+    ++total;
+    if (shown == kBindingColumns * kBindingRows) continue;
+    const float x = 340 + 260.0f * static_cast<float>(shown / kBindingRows);
+    const float lineY = y + 24 + 17.0f * static_cast<float>(shown % kBindingRows);
+    drawText(c, x, lineY, "CC " + std::to_string(cc), 1, kColorBlueGrey, kAlignLeft);
+    c.pushClip(x + 50, lineY, 200, 16);
+    drawText(c, x + 50, lineY, registry.info(row).name, 1, kColorBright, kAlignLeft);
+    c.popClip();
+    ++shown;
+  }
+  if (total > shown) {
+    drawText(c, 340, y + 24 + 17.0f * kBindingRows, "and " + std::to_string(total - shown) + " more", 1,
+             kColorGrey, kAlignLeft);
+  }
+}
+
+}  // namespace
+
 void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   const Options& options = Options::instance();
   c.fillRect(0, 0, 1200, 790, 0x96000000);
-  ui.drawPanel(c, 320, 120, 560, 380, "OPTIONS");
+  ui.drawPanel(c, 320, 120, 560, 520, "OPTIONS");
   ui.drawButton(c, 834, 124, 36, 22, "X", 9, false, 4);
 
   drawText(c, 340, 160, "Window size", 4, kColorBright, kAlignLeft);
@@ -62,6 +103,7 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   drawText(c, 340, 466,
            "Knobs: drag, Shift/Ctrl = fine, wheel, double-click = type a value, right-click = menu",
            0, kColorGrey, kAlignLeft);
+  paintBindings(ui, c, 496);
 }
 
 void paintAboutOverlay(EditorUI& ui, Canvas& c) {

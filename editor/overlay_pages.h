@@ -7,6 +7,9 @@ namespace velkor {
 struct Canvas;
 struct EditorUI;
 
+// The options overlay's "CLEAR ALL" button under the MIDI learn bindings.
+inline constexpr int kActionClearMidiLearn = 9600;
+
 void paintBrowserPage(EditorUI& ui, Canvas& canvas);
 void paintOptionsOverlay(EditorUI& ui, Canvas& canvas);
 void paintAboutOverlay(EditorUI& ui, Canvas& canvas);

@@ -9,7 +9,8 @@
 namespace velkor {
 
 std::string QzEngine::saveState() const {
-  return stateChunkText(currentProgram.load(), storedCombiIndex, copyProgram());
+  return stateChunkText(currentProgram.load(), storedCombiIndex, copyProgram(),
+                        midiLearn.bindings());
 }
 
 bool QzEngine::loadState(std::string_view text) {
@@ -25,6 +26,7 @@ bool QzEngine::loadState(std::string_view text) {
     publishProgram(slot.release());
     if (state.currentProgram) currentProgram.store(*state.currentProgram);
     if (state.storedCombiIndex) storedCombiIndex = *state.storedCombiIndex;
+    midiLearn.replaceBindings(state.bindings);
   }
   collectRetiredPrograms();
   markDirty();

@@ -92,9 +92,18 @@ void QzEngine::handleMidi(const MidiEvent& event) {
         noteOn(channel, data1, data2);
       }
       break;
-    case 0xB0:
-      applyController(*this, data1, data2);
+    case 0xB0: {
+      // A learned controller moves its parameter instead; fixed duties are never learned.
+      int row = 0;
+      float value = 0.0f;
+      if (midiLearn.controlChange(data1, data2, row, value)) {
+        setParamNormalized(row, value);
+        learnedMoved_ = true;  // heard from the next tick, as a fixed-duty controller is
+      } else {
+        applyController(*this, data1, data2);
+      }
       break;
+    }
     case 0xD0:
       play.pressure = data1 / 127.0f;
       break;

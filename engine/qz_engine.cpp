@@ -454,6 +454,8 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
       readIndex_.store((r + 1) & (kUiRingSize - 1), std::memory_order_release);
     }
     while (e < count && eventSample(e) <= pos) dispatch(events[e++], pos);
+    // Rows a learned controller set take effect at this tick, not only from the next block.
+    if (std::exchange(learnedMoved_, false)) updateControls();
 
     int end = std::min(n, pos + kMaxTickSamples);
     if (e < count) end = static_cast<int>(std::min<int64_t>(end, std::max<int64_t>(eventSample(e), pos + 1)));

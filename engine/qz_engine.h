@@ -18,6 +18,7 @@
 #include "engine/arpeggiator.h"
 #include "engine/engine_callbacks.h"
 #include "engine/midi_event.h"
+#include "engine/midi_learn.h"
 #include "engine/modulation.h"
 #include "engine/play_state.h"
 #include "engine/voice.h"
@@ -98,11 +99,12 @@ class QzEngine {
   std::string currentName() const;
 
   // State thread (the host's save): the plug-in state chunk of currentProgram,
-  // storedCombiIndex and the current program.
+  // storedCombiIndex, the current program and the MIDI learn bindings.
   std::string saveState() const;
   // State thread (the host's restore): applies an accepted chunk (see library/state_chunk.h):
-  // cuts every note at once, makes the chunk's program current, restores currentProgram and
-  // storedCombiIndex, sets the dirty flag and calls onProgramChanged. A refused chunk (empty,
+  // cuts every note at once, makes the chunk's program current, restores currentProgram,
+  // storedCombiIndex and the MIDI learn bindings (none when the chunk has no "learn." lines),
+  // sets the dirty flag and calls onProgramChanged. A refused chunk (empty,
   // another header, larger than 4 MiB) changes nothing and returns false.
   bool loadState(std::string_view text);
   // UI thread, the editor's "SAVE PROGRAM AS": the current program takes typedName, is saved
@@ -153,6 +155,8 @@ class QzEngine {
   int storedCombiIndex = 0;  // state thread
   EngineCallbacks callbacks;
   std::atomic<uint32_t> dirty{0};
+  // This instance's controller bindings; a bound controller sets its row as a host would.
+  MidiLearn midiLearn;
 
   // Diagnostics: when set, called on the audio thread with every MIDI message the render loop
   // dispatches and the internal sample at which it takes effect.
@@ -250,6 +254,7 @@ class QzEngine {
   ProgramSlot* takeAudioSpare();
   bool selectReadyProgram(int row);
   bool insideBlock_ = false;            // audio thread
+  bool learnedMoved_ = false;           // audio thread: a learned controller set a row
   bool programChangedInBlock_ = false;  // audio thread: onProgramChanged due after the block
   // The rate change itself, without the configuration gate.
   void applySampleRate(double hostRate);

@@ -9,7 +9,7 @@
 namespace velkor {
 
 std::string stateChunkText(int32_t currentProgram, int32_t storedCombiIndex,
-                           const ProgramRecord& program) {
+                           const ProgramRecord& program, const ControllerBindings& bindings) {
   const ProgramRecord safe = withSingleLineStrings(program);
   std::string text;
   text.reserve(24 * 1024);
@@ -24,6 +24,7 @@ std::string stateChunkText(int32_t currentProgram, int32_t storedCombiIndex,
   text += std::to_string(safe.category);
   text += '\n';
   text += programToText(safe, "p.");
+  text += controllerBindingLines(bindings);
   return text;
 }
 
@@ -45,6 +46,8 @@ bool parseStateChunk(std::string_view text, PluginState& state) {
       read.program.name = value;
     } else if (key == "pcat") {
       read.program.category = readInt(value);  // kept as stored; displays clamp it
+    } else {
+      readControllerBindingLine(key, value, read.bindings);  // other keys are skipped
     }
   }
   programFromText(read.program, text, "p.");

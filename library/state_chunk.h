@@ -1,5 +1,7 @@
 // The plug-in state a host stores in a project: plain "\n"-separated text, a header line, the
-// library position the editor shows and the whole current program as "p." key=value lines.
+// library position the editor shows, the whole current program as "p." key=value lines and,
+// after them, the instance's MIDI learn bindings as "learn." lines. Readers skip keys they do
+// not know, so a chunk with bindings still loads its program in a reader without them.
 // Both plug-in shells hand these bytes to the host unchanged, so a project moves between them.
 #pragma once
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/controller_bindings.h"
 #include "library/program_record.h"
 
 namespace velkor {
@@ -22,12 +25,14 @@ struct PluginState {
   std::optional<int32_t> currentProgram;    // "prog=", when present
   std::optional<int32_t> storedCombiIndex;  // "combi=", when present
   ProgramRecord program;                    // "Init", then pname, pcat and the "p." lines
+  ControllerBindings bindings;              // the "learn." lines; none when absent
 };
 
-// Any thread but audio: the chunk for the engine's position and program. Line breaks in the
-// program's name and WAV paths become spaces.
+// Any thread but audio: the chunk for the engine's position, program and bindings. Line breaks
+// in the program's name and WAV paths become spaces.
 std::string stateChunkText(int32_t currentProgram, int32_t storedCombiIndex,
-                           const ProgramRecord& program);
+                           const ProgramRecord& program,
+                           const ControllerBindings& bindings = ControllerBindings());
 
 // True for text that is not empty, not above kStateChunkLimit and starts with either header.
 bool isAcceptedStateChunk(std::string_view text);

@@ -1,7 +1,8 @@
 // The editor's opcodes in one place: the editor window (QzWindow) opened into the host's
 // window, sized at the current scale, resized through audioMasterSizeWindow, and driven by
 // effEditIdle, which Linux hosts send about 30 times a second: the window drains its X events
-// and repaints there. Keys reach the editor only while it takes text.
+// and repaints there; the rows learned MIDI controllers moved reach the host there too. Keys
+// reach the editor only while it takes text.
 #include <cstdint>
 
 #include "editor/x11/qz_window.h"
@@ -46,6 +47,7 @@ intptr_t QzVst2::editOpen(void* parent) {
 void QzVst2::editClose() { window.reset(); }
 
 intptr_t QzVst2::editIdle() {
+  reportLearnedRows();
   if (window) window->onTimer();
   return 0;
 }

@@ -81,6 +81,12 @@ void QzVst2::installEngineCallbacks() {
   };
 }
 
+void QzVst2::reportLearnedRows() {
+  engine().midiLearn.takeMovedRows([this](int row) {
+    callHost(vst2::audioMasterAutomate, row, 0, nullptr, engine().getParamNormalized(row));
+  });
+}
+
 // ---- parameters ----
 
 float QzVst2::getParameter(int32_t index) const { return instance.engine().getParamNormalized(index); }

@@ -88,6 +88,10 @@ class QzVst2 {
   void installEngineCallbacks();
   void render(float* outL, float* outR, int32_t frames);
 
+  // UI thread: audioMasterAutomate for each row a learned MIDI controller moved since the
+  // last call (the audio thread only marks them). effEditIdle calls it.
+  void reportLearnedRows();
+
   // The editor's opcodes, kept together in editor_opcodes.cpp; all UI thread.
   intptr_t editGetRect(void* ptr);
   intptr_t editOpen(void* parent);

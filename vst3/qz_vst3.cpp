@@ -350,6 +350,7 @@ tresult QzVst3::process(ProcessData& data) {
   AudioBusBuffers& out = data.outputs[0];
   if (data.numSamples == 0) {
     instance_->render(nullptr, nullptr, 0, tempo);  // events still reach the engine
+    reportLearnedRows(data.outputParameterChanges);
     return kResultOk;
   }
   Sample32** channels = out.channelBuffers32;
@@ -359,7 +360,19 @@ tresult QzVst3::process(ProcessData& data) {
   }
   instance_->render(channels[0], channels[1], data.numSamples, tempo);
   out.silenceFlags = 0;
+  reportLearnedRows(data.outputParameterChanges);
   return kResultOk;
+}
+
+void QzVst3::reportLearnedRows(IParameterChanges* changes) {
+  QzEngine& engine = instance_->engine();
+  engine.midiLearn.takeMovedRows([&](int row) {
+    if (changes == nullptr) return;
+    int32 index = 0;
+    IParamValueQueue* queue = changes->addParameterData(static_cast<ParamID>(row), index);
+    int32 point = 0;
+    if (queue != nullptr) queue->addPoint(0, engine.getParamNormalized(row), point);
+  });
 }
 
 // ---- IEditController ----

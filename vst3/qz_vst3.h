@@ -98,7 +98,9 @@ class QzVst3 final : public ComponentStateEntries,
   vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
   // Audio or UI thread.
   vst3::tresult setProcessing(vst3::TBool state) override;
-  // Audio thread: parameter changes, events, tempo, then one engine block.
+  // Audio thread: parameter changes, events, tempo, then one engine block; rows a learned MIDI
+  // controller moved go to the host as output parameter changes (performEdit is the UI
+  // thread's path only).
   vst3::tresult process(vst3::ProcessData& data) override;
   vst3::uint32 getTailSamples() override;
 
@@ -166,6 +168,9 @@ class QzVst3 final : public ComponentStateEntries,
   void collectParameterChanges(vst3::IParameterChanges* changes);
   void collectEvents(vst3::IEventList* events);
   bool onProcessThread() const;
+  // Audio thread: one point at offset 0 for each row a learned controller moved; with no
+  // output list the rows are dropped (the engine and the editor have the values already).
+  void reportLearnedRows(vst3::IParameterChanges* changes);
 
   std::atomic<vst3::uint32> refCount_{1};
   std::unique_ptr<PluginInstance> instance_;

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +152,85 @@ TEST_F(RenderCliTest, ProgramPresetAndFormatChoices) {
     sf_close(f);
     fs::remove(out);
   }
+}
+
+// The left channel of a WAV file as floats.
+std::vector<float> readLeft(const fs::path& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (f == nullptr) return {};
+  std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_float(f, frames.data(), info.frames);
+  sf_close(f);
+  std::vector<float> left;
+  for (size_t i = 0; i < frames.size(); i += static_cast<size_t>(info.channels)) left.push_back(frames[i]);
+  return left;
+}
+
+double rms(const std::vector<float>& samples, size_t first, size_t count) {
+  double sum = 0.0;
+  for (size_t i = first; i < first + count && i < samples.size(); ++i) sum += double{samples[i]} * samples[i];
+  return std::sqrt(sum / static_cast<double>(count));
+}
+
+// A held note under a CC 74 sweep from 0 up to 127 over two seconds: unbound, the controller
+// changes nothing; bound to layer 1's cutoff by a "learn." line in the state chunk, the note
+// starts dark and opens up.
+TEST_F(RenderCliTest, StateBindingsMoveTheirParameters) {
+  MidiFileWriter w(0, 480);  // 120 BPM: 960 ticks a second
+  w.beginTrack();
+  w.message(0, 0xB0, 74, 0);
+  w.message(0, 0x90, 60, 110);
+  for (int step = 1; step <= 127; ++step) {
+    w.message(static_cast<uint32_t>(step * 15), 0xB0, 74, static_cast<uint8_t>(step));
+  }
+  w.message(2400, 0x80, 60, 0);
+  w.endTrack(2400);
+  const fs::path sweep = write("sweep.mid", w.bytes());
+  MidiFileWriter plain(0, 480);
+  plain.beginTrack();
+  plain.message(0, 0x90, 60, 110);
+  plain.message(2400, 0x80, 60, 0);
+  plain.endTrack(2400);
+  const fs::path still = write("still.mid", plain.bytes());
+
+  // Program 0's first layer plays through a low-pass filter.
+  const fs::path chunk = dir_ / "plain.chunk";
+  ASSERT_EQ(run("--program 0 --tail 0 --write-state " + chunk.string() + " " + still.string() + " " +
+                (dir_ / "x.wav").string()).status, 0);
+  const fs::path bound = dir_ / "bound.chunk";
+  std::ofstream(bound) << readText(chunk) << "learn.74=l1cut\n";
+
+  const auto render = [&](const fs::path& state, const fs::path& midi, const std::string& name) {
+    const fs::path out = dir_ / name;
+    const CommandResult r = run("--tail 0 --format float --state " + state.string() + " " +
+                                midi.string() + " " + out.string());
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    return readLeft(out);
+  };
+  const std::vector<float> reference = render(chunk, still, "reference.wav");
+  const std::vector<float> unbound = render(chunk, sweep, "unbound.wav");
+  const std::vector<float> learned = render(bound, sweep, "learned.wav");
+  ASSERT_GT(reference.size(), 88200u);
+  // CC 74 has no duty of its own: only the tick boundaries its messages make differ.
+  ASSERT_EQ(unbound.size(), reference.size());
+  float largest = 0.0f;
+  for (size_t i = 0; i < unbound.size(); ++i) largest = std::max(largest, std::fabs(unbound[i] - reference[i]));
+  EXPECT_LT(largest, 1e-4f);
+
+  // The first quarter second: the cutoff near its lowest; the last: fully open again.
+  const size_t quarter = 11025;
+  const double early = rms(learned, 0, quarter), earlyOpen = rms(unbound, 0, quarter);
+  const double late = rms(learned, 88200 - 2 * quarter, quarter);
+  const double lateOpen = rms(unbound, 88200 - 2 * quarter, quarter);
+  EXPECT_LT(early, 0.1 * earlyOpen) << early << " vs " << earlyOpen;
+  EXPECT_NEAR(late, lateOpen, 0.25 * lateOpen) << late << " vs " << lateOpen;
+
+  // The bindings come back out with the state.
+  const fs::path again = dir_ / "again.chunk";
+  ASSERT_EQ(run("--state " + bound.string() + " --write-state " + again.string() + " " + still.string() +
+                " " + (dir_ / "y.wav").string()).status, 0);
+  EXPECT_NE(readText(again).find("\nlearn.74=l1cut\n"), std::string::npos);
 }
 
 TEST_F(RenderCliTest, FailuresExitWithStatusTwoAndLeaveNoFile) {

@@ -10,6 +10,7 @@
 
 #include "editor/controls.h"
 #include "editor/keyboard_strip.h"
+#include "editor/overlay_pages.h"
 #include "library/favourites.h"
 #include "library/options.h"
 #include "library/platform/user_folder.h"
@@ -137,7 +138,7 @@ TEST_F(InputTest, ResetsAndTheKnobMenu) {
   host.menuAnswers = {1};
   ui->onMouseDown(kKnobX + 5, kKnobY + 5, kRight, 0, false);
   ASSERT_EQ(host.popups.size(), 1u);
-  ASSERT_EQ(host.popups[0].menu.size(), 2u);
+  ASSERT_EQ(host.popups[0].menu.size(), 5u);
   EXPECT_EQ(host.popups[0].menu[0].text, "Default value");
   EXPECT_EQ(host.popups[0].menu[1].text, "Enter value...");
   EXPECT_EQ(host.popups[0].menu[1].id, 2);
@@ -150,6 +151,87 @@ TEST_F(InputTest, ResetsAndTheKnobMenu) {
   engine->setParamNormalized(kVolumeRow, 0.1f);
   ui->onMouseDown(kKnobX + 5, kKnobY + 5, kRight, 0, false);
   EXPECT_FLOAT_EQ(value(kVolumeRow), 0.1f);
+}
+
+// The knob menu's MIDI learn items: "Learn MIDI CC" makes the knob listen (checked, and a second
+// choice stops it), the next controller binds it, "Forget MIDI CC" is offered only when bound.
+// Bound and listening knobs are marked; the options overlay lists the bindings and clears them.
+TEST_F(InputTest, KnobMenuLearnsAndForgetsAController) {
+  MidiLearn& learn = engine->midiLearn;
+  const auto openMenu = [&](int answer) {
+    paint();
+    pushKnob(kVolumeRow);
+    host.popups.clear();
+    host.menuAnswers = {answer};
+    ui->onMouseDown(kKnobX + 5, kKnobY + 5, kRight, 0, false);
+    EXPECT_EQ(host.popups.size(), 1u);
+    return host.popups.empty() ? std::vector<MenuItem>() : host.popups[0].menu;
+  };
+  const auto item = [](const std::vector<MenuItem>& menu, const std::string& text) {
+    for (const MenuItem& m : menu) {
+      if (m.text == text) return m;
+    }
+    ADD_FAILURE() << text;
+    return MenuItem{};
+  };
+  const auto knobPixels = [&] {
+    ui->overlay = kOverlayNone;
+    canvas.resize(1200, 790, 1.0f);
+    canvas.clear(0xFF000000);
+    ui->drawKnob(canvas, kKnobX, kKnobY, kVolumeRow, true, "");
+    std::vector<Color> pixels;
+    for (int y = static_cast<int>(kKnobY) - 4; y < kKnobY + 54; ++y) {
+      for (int x = static_cast<int>(kKnobX) - 4; x < kKnobX + 50; ++x) pixels.push_back(pixel(x, y));
+    }
+    return pixels;
+  };
+  const float start = value(kVolumeRow);
+  const std::vector<Color> plainKnob = knobPixels();
+
+  std::vector<MenuItem> menu = openMenu(3);
+  EXPECT_TRUE(menu[2].separator);
+  EXPECT_FALSE(item(menu, "Learn MIDI CC").checked);
+  EXPECT_FALSE(item(menu, "Forget MIDI CC").enabled);
+  EXPECT_EQ(learn.learningRow(), kVolumeRow);
+  const std::vector<Color> listeningKnob = knobPixels();
+  EXPECT_NE(listeningKnob, plainKnob);
+  EXPECT_TRUE(item(openMenu(3), "Learn MIDI CC").checked);
+  EXPECT_EQ(learn.learningRow(), -1) << "chosen again: stops listening";
+
+  openMenu(3);
+  std::vector<float> l(32), r(32);
+  const MidiEvent move{0, 0xB0, 21, 127};
+  engine->processBlock(l.data(), r.data(), 32, &move, 1, 120.0);
+  EXPECT_EQ(learn.controllerOf(kVolumeRow), 21);
+  EXPECT_FLOAT_EQ(value(kVolumeRow), 1.0f);
+  const std::vector<Color> boundKnob = knobPixels();
+  EXPECT_NE(boundKnob, plainKnob);
+  EXPECT_NE(boundKnob, listeningKnob);
+
+  // Options lists it (and offers CLEAR ALL, which is gone again with the bindings).
+  const auto clearAllShown = [&] {
+    ui->overlay = kOverlayOptions;
+    paint();
+    for (const HitRegion& region : ui->regions) {
+      if (region.kind == kRegionButton && region.id == kActionClearMidiLearn) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(clearAllShown());
+  ui->overlay = kOverlayNone;
+
+  EXPECT_TRUE(item(openMenu(4), "Forget MIDI CC").enabled);
+  EXPECT_EQ(learn.controllerOf(kVolumeRow), -1);
+  engine->setParamNormalized(kVolumeRow, start);
+  EXPECT_EQ(knobPixels(), plainKnob);
+  EXPECT_FALSE(clearAllShown());
+
+  learn.startLearning(kVolumeRow);
+  engine->processBlock(l.data(), r.data(), 32, &move, 1, 120.0);
+  learn.startLearning(kTransposeRow);
+  ui->runAction(kActionClearMidiLearn);
+  EXPECT_TRUE(learn.bindings().empty());
+  EXPECT_EQ(learn.learningRow(), -1);
 }
 
 TEST_F(InputTest, ValueEntryOpensFromTheMenuOrADoubleClick) {

@@ -22,6 +22,7 @@ TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
     engineOptions().oversample = 2;
     std::vector<float> l(512), r(512);
     engine.processBlock(l.data(), r.data(), 512, nullptr, 0, 120.0);  // grows the buffers
+    engine.midiLearn.startLearning(layerRow(0, kLayerCut));  // the CC 74 below binds and moves it
 
     allocations = 0;
     for (int block = 0; block < 300; ++block) {
@@ -33,11 +34,12 @@ TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
           {frames / 2, 0xE0, 0, 64},
           {frames - 1, 0x80, static_cast<uint8_t>(36 + (block + 30) % 60), 0},
           {frames, 0xB0, 64, static_cast<uint8_t>(block % 2 * 127)},
+          {frames, 0xB0, 74, static_cast<uint8_t>(block & 0x7F)},
       };
       engine.postUiMidi(0x90, static_cast<uint8_t>(block % 128), 80);
       countAllocationsOnThisThread(true);
       engine.setParamNormalized(block % kParamCount, 0.5f);
-      engine.processBlock(l.data(), r.data(), frames, events, 5, 90.0 + block);
+      engine.processBlock(l.data(), r.data(), frames, events, 6, 90.0 + block);
       (void)engine.getParamNormalized(block % kParamCount);
       countAllocationsOnThisThread(false);
     }

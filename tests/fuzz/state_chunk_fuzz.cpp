@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes (behind either header, or as they come) to the state chunk reader:
-// the program stays valid, and writing the state and reading it back gives the same state.
+// the program and the MIDI learn bindings stay valid, and writing the state and reading it back
+// gives the same state.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,15 +22,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(accepted == isAcceptedStateChunk(text));
     if (!accepted) continue;
     for (const float v : state.program.values) check(v >= 0.0f && v <= 1.0f);
+    for (int cc = 0; cc < kLearnableControllers; ++cc) {
+      const int row = state.bindings.rows[static_cast<size_t>(cc)];
+      if (row == kNoBinding) continue;
+      check(isLearnableController(cc) && row >= 0 && row < kParamCount);
+      for (int other = cc + 1; other < kLearnableControllers; ++other) {
+        check(state.bindings.rows[static_cast<size_t>(other)] != row);  // one controller a row
+      }
+    }
 
-    const std::string written =
-        stateChunkText(state.currentProgram.value_or(0), state.storedCombiIndex.value_or(0), state.program);
+    const std::string written = stateChunkText(state.currentProgram.value_or(0),
+                                               state.storedCombiIndex.value_or(0), state.program,
+                                               state.bindings);
     PluginState reread;
     check(parseStateChunk(written, reread));
     check(reread.currentProgram == state.currentProgram.value_or(0));
     check(reread.storedCombiIndex == state.storedCombiIndex.value_or(0));
     check(reread.program.category == state.program.category);
-    check(stateChunkText(*reread.currentProgram, *reread.storedCombiIndex, reread.program) == written);
+    check(reread.bindings == state.bindings);
+    check(stateChunkText(*reread.currentProgram, *reread.storedCombiIndex, reread.program,
+                         reread.bindings) == written);
   }
   return 0;
 }

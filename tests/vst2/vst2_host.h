@@ -21,6 +21,8 @@ struct HostState {
   bool answersTime = true;
   vst2::VstTimeInfo time{};
   int automateCalls = 0;
+  int32_t lastAutomateIndex = -1;
+  float lastAutomateValue = 0.0f;
   int updateDisplayCalls = 0;
   int timeRequests = 0;
   intptr_t lastTimeRequestFlags = 0;
@@ -38,8 +40,8 @@ inline HostState& hostState() {
   return state;
 }
 
-inline intptr_t hostCallback(AEffect* /*effect*/, int32_t opcode, int32_t /*index*/,
-                             intptr_t value, void* /*ptr*/, float /*opt*/) {
+inline intptr_t hostCallback(AEffect* /*effect*/, int32_t opcode, int32_t index,
+                             intptr_t value, void* /*ptr*/, float opt) {
   HostState& host = hostState();
   switch (opcode) {
     case vst2::audioMasterVersion:
@@ -50,6 +52,8 @@ inline intptr_t hostCallback(AEffect* /*effect*/, int32_t opcode, int32_t /*inde
       return host.answersTime ? reinterpret_cast<intptr_t>(&host.time) : 0;
     case vst2::audioMasterAutomate:
       ++host.automateCalls;
+      host.lastAutomateIndex = index;
+      host.lastAutomateValue = opt;
       return 0;
     case vst2::audioMasterUpdateDisplay:
       ++host.updateDisplayCalls;

@@ -514,5 +514,25 @@ TEST_F(Vst2HostTest, ChunkRoundTrip) {
   EXPECT_EQ(other->dispatch(vst2::effGetChunk, 0, 0, nullptr), 0);
 }
 
+// A controller learned in the chunk moves its parameter; the host hears of it through
+// audioMasterAutomate on its UI thread (effEditIdle), never from the process call.
+TEST_F(Vst2HostTest, LearnedControllersAutomateFromTheIdleCall) {
+  const auto plugin = create();
+  plugin->setChunk(plugin->chunk() + "learn.74=l1cut\n");
+  EXPECT_NE(plugin->chunk().find("\nlearn.74=l1cut\n"), std::string::npos);
+  plugin->sendMidi({{0, 0xB3, 74, 127}});
+  std::vector<float> left, right;
+  plugin->render(left, right, 64);
+  AEffect* e = plugin->effect();
+  EXPECT_FLOAT_EQ(e->getParameter(e, rowOf("l1cut")), 1.0f);
+  EXPECT_EQ(hostState().automateCalls, 0);
+  plugin->dispatch(vst2::effEditIdle);
+  EXPECT_EQ(hostState().automateCalls, 1);
+  EXPECT_EQ(hostState().lastAutomateIndex, rowOf("l1cut"));
+  EXPECT_FLOAT_EQ(hostState().lastAutomateValue, 1.0f);
+  plugin->dispatch(vst2::effEditIdle);
+  EXPECT_EQ(hostState().automateCalls, 1) << "once per move";
+}
+
 }  // namespace
 }  // namespace velkor::test

@@ -277,6 +277,42 @@ TEST_F(QzVst3Edge, ProgramListAndProgramChangeParameter) {
   EXPECT_EQ(c.setComponentHandler(nullptr), kResultTrue);
 }
 
+// A learned controller (here arriving as the host's MIDI mapping parameter for CC 74) moves its
+// row, and the host hears of it as an output parameter change of the same block; the handler's
+// performEdit is not called from the audio thread.
+TEST_F(QzVst3Edge, LearnedControllersReachTheHostAsOutputChanges) {
+  ComponentHandler handler;
+  IEditController& controller = *plugin_;
+  ASSERT_EQ(controller.setComponentHandler(&handler), kResultTrue);
+  velkor::QzEngine& engine = plugin_->instance().engine();
+  const int cutoff = velkor::layerRow(0, velkor::kLayerCut);
+  engine.midiLearn.startLearning(cutoff);
+  ProcessBlock block(64);
+  ParameterChanges output;
+  block.data.outputParameterChanges = &output;
+  block.changes.add(100074, {{3, 1.0}});
+  ASSERT_EQ(plugin_->process(block.data), kResultOk);
+  EXPECT_EQ(engine.midiLearn.controllerOf(cutoff), 74);
+  ASSERT_EQ(output.queues.size(), 1u);
+  EXPECT_EQ(output.queues[0]->getParameterId(), static_cast<ParamID>(cutoff));
+  ASSERT_EQ(output.queues[0]->points.size(), 1u);
+  EXPECT_DOUBLE_EQ(output.queues[0]->points[0].second, 1.0);
+  EXPECT_DOUBLE_EQ(controller.getParamNormalized(static_cast<ParamID>(cutoff)), 1.0);
+  EXPECT_TRUE(handler.calls.empty());
+
+  // Without an output list the block still plays the move; nothing is left over for later.
+  ProcessBlock noOutput(64);
+  noOutput.changes.add(100074, {{0, 0.0}});
+  ASSERT_EQ(plugin_->process(noOutput.data), kResultOk);
+  EXPECT_DOUBLE_EQ(controller.getParamNormalized(static_cast<ParamID>(cutoff)), 0.0);
+  ProcessBlock quiet(64);
+  ParameterChanges none;
+  quiet.data.outputParameterChanges = &none;
+  ASSERT_EQ(plugin_->process(quiet.data), kResultOk);
+  EXPECT_TRUE(none.queues.empty());
+  EXPECT_EQ(controller.setComponentHandler(nullptr), kResultTrue);
+}
+
 TEST(QzView, SizeConstraintKeepsTheEditorAspect) {
   struct Case {
     ViewRect in, out;
