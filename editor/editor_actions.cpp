@@ -142,6 +142,9 @@ void EditorUI::runAction(int id) {
     case kActionSave:
       entryTitle = "SAVE PROGRAM AS";
       entryText = clipUtf8(engine.currentName(), kEntryTextMax);
+      entryCursor.selectAll(entryText);
+      entryError.clear();
+      entryConfirm = false;
       entryMode = 2;
       entryRow = -1;
       overlay = kOverlayEntry;
@@ -218,8 +221,13 @@ void EditorUI::runAction(int id) {
 
 void EditorUI::commitEntry() {
   if (entryMode == 1 && entryRow >= 0) {
-    // A text without a number reads as 0, clamped into the row's range.
-    const float value = parseTypedValue(entryRow, entryText);
+    // Text that does not read as a value keeps the dialog open and the value as it was.
+    float value = 0;
+    if (!readTypedValue(entryRow, entryText, value)) {
+      entryError = "Not understood: \"" + entryText + "\" (value unchanged)";
+      dirty = true;
+      return;
+    }
     beginEdit(entryRow);
     setParamFromUi(entryRow, ParamRegistry::instance().toNormalized(entryRow, value));
     endEdit(entryRow);

@@ -32,6 +32,9 @@ constexpr float kKnobFineSensitivity = 0.0006f;
 constexpr float kWheelStep = 0.02f;
 constexpr float kWheelFineStep = 0.002f;
 
+// The save dialog's category menu (a button action).
+constexpr int kActionCategoryMenu = 9001;
+
 constexpr int kKnobMenuDefault = 1;
 constexpr int kKnobMenuEnter = 2;
 constexpr int kKnobMenuLearn = 3;
@@ -71,6 +74,8 @@ void startValueEntry(EditorUI& ui, int row) {
   ui.entryRow = row;
   ui.entryTitle = ParamRegistry::instance().info(row).name;
   ui.entryText = clipUtf8(displayText(row, ui.normalizedValue(row)), kEntryTextMax);
+  ui.entryCursor.selectAll(ui.entryText);  // typing replaces the shown value
+  ui.entryError.clear();
   ui.overlay = kOverlayEntry;
   ui.dirty = true;
 }
@@ -120,6 +125,34 @@ void pressKnob(EditorUI& ui, const HitRegion& region, float x, float y, int butt
   }
 }
 
+// The caret stop of the drawn entry text nearest to x.
+size_t entryOffsetAt(const EditorUI& ui, float x) {
+  size_t best = ui.entryText.size();
+  float bestDistance = 1e9f;
+  for (const auto& [offset, stopX] : ui.entryCaretStops) {
+    const float distance = std::fabs(stopX - x);
+    if (distance < bestDistance) best = offset, bestDistance = distance;
+  }
+  return std::min(best, ui.entryText.size());
+}
+
+void pressTextField(EditorUI& ui, float x, int button, int modifiers, bool doubleClick) {
+  if (ui.entryConfirm) return;
+  if (button == kButtonRight) {
+    if (ui.entryMode == 2) ui.runAction(kActionCategoryMenu);
+    return;
+  }
+  if (button != kButtonLeft) return;
+  if (doubleClick) {
+    ui.entryCursor.selectAll(ui.entryText);
+    return;
+  }
+  ui.entryCursor.caret = entryOffsetAt(ui, x);
+  if ((modifiers & kModShift) == 0) ui.entryCursor.anchor = ui.entryCursor.caret;
+  ui.dragKind = kRegionTextField;  // dragging selects
+  ui.dragging = true;
+}
+
 void noteOff(EditorUI& ui) {
   if (ui.heldNote < 0) return;
   ui.engine.postUiMidi(0x80, static_cast<uint8_t>(ui.heldNote), 0);
@@ -166,6 +199,9 @@ void dragTo(EditorUI& ui, float x, float y, int modifiers) {
       ui.engine.postUiMidi(0xB0, 1, static_cast<uint8_t>(std::lround(127.0f * l)));
       break;
     }
+    case kRegionTextField:
+      ui.entryCursor.caret = entryOffsetAt(ui, x);
+      break;
     case kRegionVectorPad:
       ui.setParamFromUi(kRowVecX, std::clamp((x - kPadX) / kPadSize, 0.0f, 1.0f));
       ui.setParamFromUi(kRowVecY, std::clamp(1.0f - (y - kPadY) / kPadSize, 0.0f, 1.0f));
@@ -231,6 +267,9 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
       break;
     case kRegionButton:
       runAction(region.id);
+      break;
+    case kRegionTextField:
+      pressTextField(*this, x, button, modifiers, doubleClick);
       break;
     case kRegionKeyboard: {
       if (!left) break;
