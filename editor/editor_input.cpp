@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "editor/controls.h"
 #include "editor/editor_ui.h"
 #include "editor/keyboard_strip.h"
 #include "editor/text_entry.h"
@@ -153,6 +154,40 @@ void pressTextField(EditorUI& ui, float x, int button, int modifiers, bool doubl
   ui.dragging = true;
 }
 
+// A right click on a list field or a toggle opens a menu rather than changing anything
+// silently: "Default value" first, then the field's own values (its left-click menu) or On/Off.
+void openFieldMenu(EditorUI& ui, const HitRegion& region, float x, float y) {
+  const int row = region.id;
+  const bool toggle = region.kind == kRegionToggle;
+  std::vector<MenuItem> menu(1);
+  menu[0].text = "Default value";
+  menu[0].id = kMenuDefaultValue;
+  std::vector<MenuItem> values;
+  if (toggle) {
+    const bool on = ui.normalizedValue(row) >= 0.5f;
+    values.resize(2);
+    values[0].text = "On", values[0].id = kMenuToggleOn, values[0].checked = on;
+    values[1].text = "Off", values[1].id = kMenuToggleOff, values[1].checked = !on;
+  } else {
+    values = ui.valueMenu(row);
+  }
+  if (!values.empty()) {
+    menu.emplace_back().separator = true;
+    menu.insert(menu.end(), values.begin(), values.end());
+  }
+  const int choice = ui.host.popupMenu(menu, x, y);
+  if (choice == kMenuDefaultValue || choice == kMenuToggleOn || choice == kMenuToggleOff) {
+    const float target = choice == kMenuDefaultValue
+                             ? ParamRegistry::instance().defaultNormalized(row)
+                             : choice == kMenuToggleOn ? 1.0f : 0.0f;
+    ui.beginEdit(row);
+    ui.setParamFromUi(row, target);
+    ui.endEdit(row);
+  } else if (!toggle) {
+    ui.applyValueMenuChoice(row, choice);
+  }
+}
+
 void noteOff(EditorUI& ui) {
   if (ui.heldNote < 0) return;
   ui.engine.postUiMidi(0x80, static_cast<uint8_t>(ui.heldNote), 0);
@@ -254,16 +289,20 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
       }
       break;
     case kRegionListField:
-      if (button == kButtonRight) {
-        resetToDefault(*this, region.id);  // a reset, not an edit gesture: no bracket
-      } else {
-        openValueMenu(region.id, region.x, region.y + region.h);
-      }
-      break;
     case kRegionToggle:
-      beginEdit(region.id);
-      setParamFromUi(region.id, normalizedValue(region.id) >= 0.5f ? 0.0f : 1.0f);
-      endEdit(region.id);
+      if (button == kButtonRight) {
+        openFieldMenu(*this, region, x, y);
+      } else if (!left) {
+        break;
+      } else if ((modifiers & kModAlt) != 0) {
+        resetToDefault(*this, region.id);  // a reset, not an edit gesture: no bracket
+      } else if (region.kind == kRegionListField) {
+        openValueMenu(region.id, region.x, region.y + region.h);
+      } else {
+        beginEdit(region.id);
+        setParamFromUi(region.id, normalizedValue(region.id) >= 0.5f ? 0.0f : 1.0f);
+        endEdit(region.id);
+      }
       break;
     case kRegionButton:
       runAction(region.id);
