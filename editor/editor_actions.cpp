@@ -36,6 +36,8 @@ enum Action : int {
   kActionFavourite = 18,
   kActionEntryOk = 21,
   kActionEntryCancel = 22,
+  kActionOverwrite = 23,       // the save dialog's confirm: overwrite the user file
+  kActionBackToName = 24,      // the save dialog's confirm: back to the name
   kActionCategoryMenu = 9001,
   kActionLayerGroup = 9100,    // + group 0…1
   kActionEditSynth = 9200,     // + layer
@@ -178,6 +180,13 @@ void EditorUI::runAction(int id) {
     case kActionEntryCancel:
       overlay = kOverlayNone;
       entryMode = 0;
+      entryConfirm = false;
+      return;
+    case kActionOverwrite:
+      if (entryConfirm) commitEntry();
+      return;
+    case kActionBackToName:
+      entryConfirm = false;
       return;
     case kActionCategoryMenu:
       chooseCategory(*this);
@@ -232,10 +241,19 @@ void EditorUI::commitEntry() {
     setParamFromUi(entryRow, ParamRegistry::instance().toNormalized(entryRow, value));
     endEdit(entryRow);
   } else if (entryMode == 2 && !entryText.empty()) {
+    // A user file of that name is replaced only after the dialog asked (Enter or OVERWRITE).
+    if (!entryConfirm && ProgramLibrary::instance().userFileExists(entryText)) {
+      entryConfirm = true;
+      dirty = true;
+      return;
+    }
     // Save as: the program takes the typed name, is saved, and becomes the entry of that name
     // (a failed save finds nothing and leaves the current index).
-    engine.saveProgramAs(entryText);
+    if (!engine.saveProgramAs(entryText)) {
+      host.showWarning("Velkor", "\"" + entryText + "\" could not be saved in " + programsFolder());
+    }
   }
+  entryConfirm = false;
   overlay = kOverlayNone;
   entryMode = 0;
   dirty = true;

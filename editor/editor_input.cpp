@@ -33,9 +33,6 @@ constexpr float kKnobFineSensitivity = 0.0006f;
 constexpr float kWheelStep = 0.02f;
 constexpr float kWheelFineStep = 0.002f;
 
-// The save dialog's category menu (a button action).
-constexpr int kActionCategoryMenu = 9001;
-
 constexpr int kKnobMenuDefault = 1;
 constexpr int kKnobMenuEnter = 2;
 constexpr int kKnobMenuLearn = 3;
@@ -138,12 +135,7 @@ size_t entryOffsetAt(const EditorUI& ui, float x) {
 }
 
 void pressTextField(EditorUI& ui, float x, int button, int modifiers, bool doubleClick) {
-  if (ui.entryConfirm) return;
-  if (button == kButtonRight) {
-    if (ui.entryMode == 2) ui.runAction(kActionCategoryMenu);
-    return;
-  }
-  if (button != kButtonLeft) return;
+  if (ui.entryConfirm || button != kButtonLeft) return;
   if (doubleClick) {
     ui.entryCursor.selectAll(ui.entryText);
     return;

@@ -1,7 +1,7 @@
 // The entry dialog: the editor's one modal text prompt, for a typed parameter value or for the
-// name of a program being saved (with its category, chosen from a menu on the name field).
-// The drawn field shows the caret and the selection; a value that could not be read is
-// named in red under it.
+// name of a program being saved (with its category on a button of its own). The drawn field
+// shows the caret and the selection; a value that could not be read is named in red under it,
+// and a name whose user file exists is asked about before it is overwritten.
 #include <algorithm>
 #include <string>
 
@@ -65,12 +65,19 @@ void paintEntryDialog(EditorUI& ui, Canvas& c) {
   ui.pushRegion(400, 264, 400, 30, kRegionTextField, 0);
   if (!ui.entryError.empty()) {
     drawText(c, 400, 304, ui.entryError, 0, kColorRed, kAlignLeft);
-  } else if (ui.entryMode == 2) {
+  }
+  if (ui.entryMode == 2 && ui.entryConfirm) {
+    drawText(c, 400, 304, "A user program of this name exists. Overwrite it?", 0, kColorAccent,
+             kAlignLeft);
+    ui.drawButton(c, 584, 328, 120, 26, "OVERWRITE", 23, false, 4);
+    ui.drawButton(c, 714, 328, 84, 26, "BACK", 24, false, 4);
+    return;
+  }
+  if (ui.entryMode == 2) {
     const int category = std::clamp(ui.engine.copyProgram().category, 0, kCategoryCount - 1);
-    drawText(c, 400, 304,
-             "Category: " + std::string(kCategoryNames[static_cast<size_t>(category)]) +
-                 "  (right-click the name field to change)",
-             0, kColorGrey, kAlignLeft);
+    ui.drawButton(c, 400, 328, 200, 26,
+                  "CATEGORY: " + std::string(kCategoryNames[static_cast<size_t>(category)]), 9001,
+                  false, 4);
   }
   ui.drawButton(c, 620, 328, 84, 26, "OK", 21, false, 4);
   ui.drawButton(c, 714, 328, 84, 26, "CANCEL", 22, false, 4);

@@ -3,10 +3,14 @@
 // text that does not read keeps the value and says so in the dialog.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor/text_entry.h"
+#include "library/platform/user_folder.h"
+#include "library/program_library.h"
 #include "params/param_display.h"
 #include "params/param_registry.h"
 #include "tests/editor/editor_fixture.h"
@@ -17,6 +21,13 @@ namespace {
 constexpr int kShift = 1;
 constexpr int kLeft = 1, kRight = 2;
 constexpr float kKnobX = 400, kKnobY = 200;
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 class EntryTest : public EditorFixture {
  protected:
@@ -170,6 +181,78 @@ TEST_F(EntryTest, ClickPlacesTheCaretAndDragSelects) {
   ui->onMouseDown(x2, 278, kLeft, 0, true);  // double click selects everything
   EXPECT_EQ(selected(), "120");
   EXPECT_TRUE(host.popups.empty());
+}
+
+// The save dialog: a left click in the name places the caret (it opened the category menu),
+// the category has its own button, and a name whose user file exists is asked about first:
+// Escape goes back to the name, Enter (or OVERWRITE) replaces the file.
+TEST_F(EntryTest, SaveDialogNameFieldCategoryAndOverwriteConfirm) {
+  const std::string path = programsFolder() + "/Over Me.qzp";
+  const int cutoff = layerRow(0, kLayerCut);
+  const auto saveAs = [&](const std::string& name) {
+    ui->runAction(6);  // SAVE
+    paint();
+    ui->onKey(kKeySelectAll);
+    type(name);
+    ui->onKey(kKeyEnter);
+  };
+  setPlain(cutoff, 1000);
+  saveAs("Over Me");
+  ASSERT_EQ(ui->overlay, kOverlayNone) << "a new name saves at once";
+  const std::string first = readFile(path);
+  ASSERT_FALSE(first.empty());
+
+  setPlain(cutoff, 3000);
+  saveAs("Over Me");
+  EXPECT_EQ(ui->overlay, kOverlayEntry);
+  EXPECT_TRUE(ui->entryConfirm);
+  EXPECT_EQ(readFile(path), first) << "nothing is written before the answer";
+  paint();
+  const auto hasButton = [&](int id) {
+    for (const HitRegion& r : ui->regions)
+      if (r.kind == kRegionButton && r.id == id) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasButton(23));  // OVERWRITE
+  EXPECT_TRUE(hasButton(24));  // BACK
+  EXPECT_FALSE(hasButton(21));
+  type("x");  // the name is not edited while asking
+  EXPECT_EQ(ui->entryText, "Over Me");
+  ui->onKey(kKeyEscape);  // back to the name, still open
+  EXPECT_EQ(ui->overlay, kOverlayEntry);
+  EXPECT_FALSE(ui->entryConfirm);
+  EXPECT_EQ(readFile(path), first);
+  ui->onKey(kKeyEnter);
+  ASSERT_TRUE(ui->entryConfirm);
+  ui->onKey(kKeyEnter);  // overwrite
+  EXPECT_EQ(ui->overlay, kOverlayNone);
+  EXPECT_NE(readFile(path), first);
+  EXPECT_EQ(ProgramLibrary::instance().findProgramByName("Over Me"),
+            engine->currentProgram.load());
+
+  // The name field: a click places the caret, no menu; the category is its own button.
+  ui->runAction(6);
+  paint();
+  ASSERT_EQ(ui->entryText, "Over Me");
+  ui->onMouseDown(ui->entryCaretStops[4].second, 278, kLeft, 0, false);
+  ui->onMouseUp();
+  EXPECT_TRUE(host.popups.empty());
+  EXPECT_EQ(ui->entryCursor.caret, 4u);
+  type("X");
+  EXPECT_EQ(ui->entryText, "OverX Me");
+  paint();
+  HitRegion category{};
+  for (const HitRegion& r : ui->regions)
+    if (r.kind == kRegionButton && r.id == 9001) category = r;
+  ASSERT_GT(category.w, 0.0f);
+  EXPECT_GE(category.y, 300.0f) << "below the name field";
+  host.menuAnswers = {13};
+  ui->onMouseDown(category.x + 5, category.y + 5, kLeft, 0, false);
+  ASSERT_EQ(host.popups.size(), 1u);
+  EXPECT_EQ(engine->copyProgram().category, 12);
+  EXPECT_EQ(ui->overlay, kOverlayEntry);
+  ui->runAction(22);  // CANCEL
+  EXPECT_EQ(ui->overlay, kOverlayNone);
 }
 
 }  // namespace
