@@ -23,5 +23,9 @@ constexpr int layerSourceRow(int layer) { return layerRow(layer, kLayerSrc); }
 inline constexpr int kMenuLoadWav = 50001;
 inline constexpr int kMenuBackToRom = 50002;
 inline constexpr int kMenuSynthLayer = 50003;
+// Menu ids of the right-click menus of list fields and toggles (beyond every value's id).
+inline constexpr int kMenuDefaultValue = 50004;
+inline constexpr int kMenuToggleOn = 50005;
+inline constexpr int kMenuToggleOff = 50006;
 
 }  // namespace velkor

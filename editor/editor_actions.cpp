@@ -36,6 +36,8 @@ enum Action : int {
   kActionFavourite = 18,
   kActionEntryOk = 21,
   kActionEntryCancel = 22,
+  kActionOverwrite = 23,       // the save dialog's confirm: overwrite the user file
+  kActionBackToName = 24,      // the save dialog's confirm: back to the name
   kActionCategoryMenu = 9001,
   kActionLayerGroup = 9100,    // + group 0…1
   kActionEditSynth = 9200,     // + layer
@@ -147,6 +149,9 @@ void EditorUI::runAction(int id) {
     case kActionSave:
       entryTitle = "SAVE PROGRAM AS";
       entryText = clipUtf8(engine.currentName(), kEntryTextMax);
+      entryCursor.selectAll(entryText);
+      entryError.clear();
+      entryConfirm = false;
       entryMode = 2;
       entryRow = -1;
       overlay = kOverlayEntry;
@@ -180,6 +185,13 @@ void EditorUI::runAction(int id) {
     case kActionEntryCancel:
       overlay = kOverlayNone;
       entryMode = 0;
+      entryConfirm = false;
+      return;
+    case kActionOverwrite:
+      if (entryConfirm) commitEntry();
+      return;
+    case kActionBackToName:
+      entryConfirm = false;
       return;
     case kActionCategoryMenu:
       chooseCategory(*this);
@@ -237,16 +249,30 @@ void EditorUI::runAction(int id) {
 
 void EditorUI::commitEntry() {
   if (entryMode == 1 && entryRow >= 0) {
-    // A text without a number reads as 0, clamped into the row's range.
-    const float value = parseTypedValue(entryRow, entryText);
+    // Text that does not read as a value keeps the dialog open and the value as it was.
+    float value = 0;
+    if (!readTypedValue(entryRow, entryText, value)) {
+      entryError = "Not understood: \"" + entryText + "\" (value unchanged)";
+      dirty = true;
+      return;
+    }
     beginEdit(entryRow);
     setParamFromUi(entryRow, ParamRegistry::instance().toNormalized(entryRow, value));
     endEdit(entryRow);
   } else if (entryMode == 2 && !entryText.empty()) {
+    // A user file of that name is replaced only after the dialog asked (Enter or OVERWRITE).
+    if (!entryConfirm && ProgramLibrary::instance().userFileExists(entryText)) {
+      entryConfirm = true;
+      dirty = true;
+      return;
+    }
     // Save as: the program takes the typed name, is saved, and becomes the entry of that name
     // (a failed save finds nothing and leaves the current index).
-    engine.saveProgramAs(entryText);
+    if (!engine.saveProgramAs(entryText)) {
+      host.showWarning("Velkor", "\"" + entryText + "\" could not be saved in " + programsFolder());
+    }
   }
+  entryConfirm = false;
   overlay = kOverlayNone;
   entryMode = 0;
   dirty = true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "editor/controls.h"
 #include "editor/editor_ui.h"
 #include "editor/keyboard_strip.h"
 #include "editor/text_entry.h"
@@ -71,6 +72,8 @@ void startValueEntry(EditorUI& ui, int row) {
   ui.entryRow = row;
   ui.entryTitle = ParamRegistry::instance().info(row).name;
   ui.entryText = clipUtf8(displayText(row, ui.normalizedValue(row)), kEntryTextMax);
+  ui.entryCursor.selectAll(ui.entryText);  // typing replaces the shown value
+  ui.entryError.clear();
   ui.overlay = kOverlayEntry;
   ui.dirty = true;
 }
@@ -120,6 +123,63 @@ void pressKnob(EditorUI& ui, const HitRegion& region, float x, float y, int butt
   }
 }
 
+// The caret stop of the drawn entry text nearest to x.
+size_t entryOffsetAt(const EditorUI& ui, float x) {
+  size_t best = ui.entryText.size();
+  float bestDistance = 1e9f;
+  for (const auto& [offset, stopX] : ui.entryCaretStops) {
+    const float distance = std::fabs(stopX - x);
+    if (distance < bestDistance) best = offset, bestDistance = distance;
+  }
+  return std::min(best, ui.entryText.size());
+}
+
+void pressTextField(EditorUI& ui, float x, int button, int modifiers, bool doubleClick) {
+  if (ui.entryConfirm || button != kButtonLeft) return;
+  if (doubleClick) {
+    ui.entryCursor.selectAll(ui.entryText);
+    return;
+  }
+  ui.entryCursor.caret = entryOffsetAt(ui, x);
+  if ((modifiers & kModShift) == 0) ui.entryCursor.anchor = ui.entryCursor.caret;
+  ui.dragKind = kRegionTextField;  // dragging selects
+  ui.dragging = true;
+}
+
+// A right click on a list field or a toggle opens a menu rather than changing anything
+// silently: "Default value" first, then the field's own values (its left-click menu) or On/Off.
+void openFieldMenu(EditorUI& ui, const HitRegion& region, float x, float y) {
+  const int row = region.id;
+  const bool toggle = region.kind == kRegionToggle;
+  std::vector<MenuItem> menu(1);
+  menu[0].text = "Default value";
+  menu[0].id = kMenuDefaultValue;
+  std::vector<MenuItem> values;
+  if (toggle) {
+    const bool on = ui.normalizedValue(row) >= 0.5f;
+    values.resize(2);
+    values[0].text = "On", values[0].id = kMenuToggleOn, values[0].checked = on;
+    values[1].text = "Off", values[1].id = kMenuToggleOff, values[1].checked = !on;
+  } else {
+    values = ui.valueMenu(row);
+  }
+  if (!values.empty()) {
+    menu.emplace_back().separator = true;
+    menu.insert(menu.end(), values.begin(), values.end());
+  }
+  const int choice = ui.host.popupMenu(menu, x, y);
+  if (choice == kMenuDefaultValue || choice == kMenuToggleOn || choice == kMenuToggleOff) {
+    const float target = choice == kMenuDefaultValue
+                             ? ParamRegistry::instance().defaultNormalized(row)
+                             : choice == kMenuToggleOn ? 1.0f : 0.0f;
+    ui.beginEdit(row);
+    ui.setParamFromUi(row, target);
+    ui.endEdit(row);
+  } else if (!toggle) {
+    ui.applyValueMenuChoice(row, choice);
+  }
+}
+
 void noteOff(EditorUI& ui) {
   if (ui.heldNote < 0) return;
   ui.engine.postUiMidi(0x80, static_cast<uint8_t>(ui.heldNote), 0);
@@ -166,6 +226,9 @@ void dragTo(EditorUI& ui, float x, float y, int modifiers) {
       ui.engine.postUiMidi(0xB0, 1, static_cast<uint8_t>(std::lround(127.0f * l)));
       break;
     }
+    case kRegionTextField:
+      ui.entryCursor.caret = entryOffsetAt(ui, x);
+      break;
     case kRegionVectorPad:
       ui.setParamFromUi(kRowVecX, std::clamp((x - kPadX) / kPadSize, 0.0f, 1.0f));
       ui.setParamFromUi(kRowVecY, std::clamp(1.0f - (y - kPadY) / kPadSize, 0.0f, 1.0f));
@@ -218,19 +281,26 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
       }
       break;
     case kRegionListField:
-      if (button == kButtonRight) {
-        resetToDefault(*this, region.id);  // a reset, not an edit gesture: no bracket
-      } else {
-        openValueMenu(region.id, region.x, region.y + region.h);
-      }
-      break;
     case kRegionToggle:
-      beginEdit(region.id);
-      setParamFromUi(region.id, normalizedValue(region.id) >= 0.5f ? 0.0f : 1.0f);
-      endEdit(region.id);
+      if (button == kButtonRight) {
+        openFieldMenu(*this, region, x, y);
+      } else if (!left) {
+        break;
+      } else if ((modifiers & kModAlt) != 0) {
+        resetToDefault(*this, region.id);  // a reset, not an edit gesture: no bracket
+      } else if (region.kind == kRegionListField) {
+        openValueMenu(region.id, region.x, region.y + region.h);
+      } else {
+        beginEdit(region.id);
+        setParamFromUi(region.id, normalizedValue(region.id) >= 0.5f ? 0.0f : 1.0f);
+        endEdit(region.id);
+      }
       break;
     case kRegionButton:
       runAction(region.id);
+      break;
+    case kRegionTextField:
+      pressTextField(*this, x, button, modifiers, doubleClick);
       break;
     case kRegionKeyboard: {
       if (!left) break;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/canvas.h"
@@ -18,6 +19,7 @@
 #include "editor/hit_region.h"
 #include "editor/menu_item.h"
 #include "editor/text.h"
+#include "editor/text_entry.h"
 
 namespace velkor {
 
@@ -63,6 +65,11 @@ struct EditorUI {
   float textFieldRect[4] = {0, 0, 0, 0};  // logical x, y, w, h of the native field
   int32_t synthTarget = -1;        // layer whose synth the synth layer tab shows, −1 none
   std::string entryText;           // at most 24 bytes
+  TextCursor entryCursor;          // caret and selection in entryText
+  std::string entryError;          // red caption: the typed value was not read (kept as it was)
+  bool entryConfirm = false;       // save dialog: asking before overwriting a user file
+  // Caret stops of the drawn entry text from the last paint: byte offset and logical x.
+  std::vector<std::pair<size_t, float>> entryCaretStops;
   std::string entryTitle;
   int32_t entryMode = 0;           // 0 none, 1 typed parameter value, 2 save name
   int32_t entryRow = -1;           // parameter row for entryMode 1
@@ -125,7 +132,8 @@ struct EditorUI {
   void onMouseMove(float x, float y, int modifiers);
   void onMouseUp();
   void onWheel(float x, float y, float steps, int modifiers);
-  void onKey(int code);
+  // code: an EditorKey or a character's code; modifiers as for the mouse (1 Shift, 2 Ctrl).
+  void onKey(int code, int modifiers = 0);
   void onChar(int code);
   void onTextFieldChanged(const std::string& text);
   bool needsRepaint();

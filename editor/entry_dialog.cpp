@@ -1,5 +1,7 @@
 // The entry dialog: the editor's one modal text prompt, for a typed parameter value or for the
-// name of a program being saved (with its category, chosen from a menu on the name field).
+// name of a program being saved (with its category on a button of its own). The drawn field
+// shows the caret and the selection; a value that could not be read is named in red under it,
+// and a name whose user file exists is asked about before it is overwritten.
 #include <algorithm>
 #include <string>
 
@@ -13,24 +15,69 @@
 
 namespace velkor {
 
+namespace {
+
+constexpr float kTextX = 410;
+constexpr float kTextY = 271;
+constexpr FontFace kFieldFace = 3;
+constexpr Color kSelectionColor = 0xFF6A4A22;
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Records where the caret can stand in the drawn text, so a click can place it.
+void measureCaretStops(EditorUI& ui, const Canvas& c) {
+  ui.entryCaretStops.clear();
+  const std::string& text = ui.entryText;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && continuationByte(text[i])) continue;
+    ui.entryCaretStops.emplace_back(i, kTextX + measureText(c, text.substr(0, i), kFieldFace));
+  }
+}
+
+float caretX(const EditorUI& ui, size_t offset) {
+  for (const auto& [stop, x] : ui.entryCaretStops) {
+    if (stop >= offset) return x;
+  }
+  return ui.entryCaretStops.empty() ? kTextX : ui.entryCaretStops.back().second;
+}
+
+}  // namespace
+
 void paintEntryDialog(EditorUI& ui, Canvas& c) {
   c.fillRect(0, 0, 1200, 790, 0x96000000);
   ui.drawPanel(c, 380, 220, 440, 150, ui.entryTitle);
   c.fillRoundRectSolid(400, 264, 400, 30, 5, 0xFF0C0C0D);
-  c.strokeRoundRect(400, 264, 400, 30, 5, 1, kColorAccent);
-  const float w = drawText(c, 410, 271, ui.entryText, 3, kColorBright, kAlignLeft);
+  c.strokeRoundRect(400, 264, 400, 30, 5, 1, ui.entryError.empty() ? kColorAccent : kColorRed);
   ui.textFieldRect[0] = 406, ui.textFieldRect[1] = 268, ui.textFieldRect[2] = 388,
   ui.textFieldRect[3] = 22;
-  if (!ui.host.textFieldActive() && (ui.tickCount / 15) % 2 == 0) {
-    c.fillRect(w + 411, 270, 1.5f, 18, kColorLight);
+  const bool drawnField = !ui.host.textFieldActive();
+  measureCaretStops(ui, c);
+  const TextCursor& cursor = ui.entryCursor;
+  if (drawnField && cursor.hasSelection()) {
+    const float from = caretX(ui, std::min(cursor.caret, cursor.anchor));
+    const float to = caretX(ui, std::max(cursor.caret, cursor.anchor));
+    c.fillRect(from, 269, to - from, 20, kSelectionColor);
+  }
+  drawText(c, kTextX, kTextY, ui.entryText, kFieldFace, kColorBright, kAlignLeft);
+  if (drawnField && (ui.tickCount / 15) % 2 == 0) {
+    c.fillRect(caretX(ui, cursor.caret) + 0.5f, 270, 1.5f, 18, kColorLight);
+  }
+  ui.pushRegion(400, 264, 400, 30, kRegionTextField, 0);
+  if (!ui.entryError.empty()) {
+    drawText(c, 400, 304, ui.entryError, 0, kColorRed, kAlignLeft);
+  }
+  if (ui.entryMode == 2 && ui.entryConfirm) {
+    drawText(c, 400, 304, "A user program of this name exists. Overwrite it?", 0, kColorAccent,
+             kAlignLeft);
+    ui.drawButton(c, 584, 328, 120, 26, "OVERWRITE", 23, false, 4);
+    ui.drawButton(c, 714, 328, 84, 26, "BACK", 24, false, 4);
+    return;
   }
   if (ui.entryMode == 2) {
     const int category = std::clamp(ui.engine.copyProgram().category, 0, kCategoryCount - 1);
-    drawText(c, 400, 304,
-             "Category: " + std::string(kCategoryNames[static_cast<size_t>(category)]) +
-                 "  (right-click the name field to change)",
-             0, kColorGrey, kAlignLeft);
-    ui.pushRegion(400, 264, 400, 30, kRegionButton, 9001);
+    ui.drawButton(c, 400, 328, 200, 26,
+                  "CATEGORY: " + std::string(kCategoryNames[static_cast<size_t>(category)]), 9001,
+                  false, 4);
   }
   ui.drawButton(c, 620, 328, 84, 26, "OK", 21, false, 4);
   ui.drawButton(c, 714, 328, 84, 26, "CANCEL", 22, false, 4);

@@ -20,6 +20,7 @@ enum RegionKind : int32_t {
   kRegionBrowserFilter = 10, // filter value
   kRegionFavouriteStar = 11, // library index
   kRegionTab = 13,           // tab number
+  kRegionTextField = 14,     // 0: the entry dialog's drawn text field
   kRegionResizeGrip = 40,    // 0
 };
 

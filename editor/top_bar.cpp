@@ -18,6 +18,8 @@ namespace {
 constexpr Color kSoundBoxLine1 = 0xC8E9A54C;
 constexpr Color kSoundBoxName = 0xFFEEF4FF;
 constexpr Color kStarOff = kColorGrey;
+// The edited dot beside the name must end before the SINGLE/COMBI tag at x 694.
+constexpr float kEditedDotLimit = 688;
 
 void drawMeter(Canvas& c, float y, float peak) {
   c.fillRect(1094, y, 94, 4, 0xFF222324);
@@ -68,8 +70,17 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
     line1 += kCategoryNames[static_cast<size_t>(category)];
     if (entry.isUser) line1 += "  (User)";
   }
-  drawText(c, 296, 13, line1, 0, kSoundBoxLine1, kAlignLeft);
-  drawText(c, 296, 26, ui.engine.currentName(), 6, kSoundBoxName, kAlignLeft);
+  const float line1Width = drawText(c, 296, 13, line1, 0, kSoundBoxLine1, kAlignLeft);
+  const float nameWidth =
+      drawText(c, 296, 26, ui.engine.currentName(), 6, kSoundBoxName, kAlignLeft);
+  // An edited program is marked until it is saved or another program is loaded: "EDITED" on
+  // the first line, and a dot beside the name where the name leaves room before the tag.
+  if (ui.engine.programEdited.load()) {
+    drawText(c, 296 + line1Width + 14, 13, "\u2022 EDITED", 0, kColorAccent, kAlignLeft);
+    if (296 + nameWidth + 24 < kEditedDotLimit) {
+      drawText(c, 296 + nameWidth + 8, 26, "\u2022", 6, kColorAccent, kAlignLeft);
+    }
+  }
 
   const int layers = ui.activeLayerCount();
   if (layers < 2) {

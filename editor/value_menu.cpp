@@ -147,7 +147,12 @@ void EditorUI::applyValueMenuChoice(int row, int choice) {
   if (choice <= 0) return;
   const ParamRegistry& registry = ParamRegistry::instance();
   const MenuKind kind = menuKindOf(row);
-  const auto setTo = [&](float plain) { setParamFromUi(row, registry.toNormalized(row, plain)); };
+  // A chosen value is one edit gesture for the host, as a knob drag is.
+  const auto setTo = [&](float plain) {
+    beginEdit(row);
+    setParamFromUi(row, registry.toNormalized(row, plain));
+    endEdit(row);
+  };
   switch (kind) {
     case MenuKind::Keymap: {
       const int layer = (row - kLayerBlockBase) / kLayerBlockSize;
@@ -171,9 +176,7 @@ void EditorUI::applyValueMenuChoice(int row, int choice) {
         if (static_cast<int>(plainValue(layerSourceRow(layer))) != kSourceRom) {
           setLayerSource(layer, kSourceRom);
         }
-        beginEdit(row);
         setTo(static_cast<float>(choice - 1));
-        endEdit(row);
       }
       break;
     }

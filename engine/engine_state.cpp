@@ -27,6 +27,7 @@ bool QzEngine::loadState(std::string_view text) {
     if (state.currentProgram) currentProgram.store(*state.currentProgram);
     if (state.storedCombiIndex) storedCombiIndex = *state.storedCombiIndex;
     midiLearn.replaceBindings(state.bindings);
+    programEdited.store(false);
   }
   collectRetiredPrograms();
   // The project's tuning and MPE; a tuning text that no longer parses leaves the tuning as it was.
@@ -49,6 +50,7 @@ bool QzEngine::saveProgramAs(const std::string& typed) {
   // Looked up by the typed name, not the file name: a factory program of that name wins.
   const int row = library.findProgramByName(typedName);
   if (row >= 0) currentProgram.store(row);
+  if (saved) programEdited.store(false);
   markDirty();
   if (callbacks.onProgramChanged) callbacks.onProgramChanged();
   return saved;

@@ -221,6 +221,7 @@ void QzEngine::setParamNormalized(int row, float value) {
 void QzEngine::setParamFromEditor(int row, float value) {
   if (row < 0 || row >= kParamCount) return;
   setParamNormalized(row, value);
+  programEdited.store(true);
   if (callbacks.onParamEdit) callbacks.onParamEdit(row, getParamNormalized(row));
 }
 
@@ -239,6 +240,7 @@ bool QzEngine::loadProgram(int row) {
   reserveReadyCapacity(slot->record);
   publishProgram(slot.release());
   currentProgram.store(row);
+  programEdited.store(false);
   markDirty();
   if (callbacks.onProgramChanged) callbacks.onProgramChanged();
   return true;
@@ -262,6 +264,7 @@ bool QzEngine::selectReadyProgram(int row) {
   }
   publishProgram(slot);
   currentProgram.store(row);
+  programEdited.store(false);
   markDirty();
   // Inside a block the shell hears of it once the block is done and the gate is open again, so
   // a host call made from the callback cannot wait on a thread that waits on this block.

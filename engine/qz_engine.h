@@ -126,7 +126,7 @@ class QzEngine {
   // and ignore writes; writes are clamped to [0, 1] and set the dirty flag.
   float getParamNormalized(int row) const;
   void setParamNormalized(int row, float value);
-  // As setParamNormalized, then onParamEdit(row, stored value).
+  // As setParamNormalized, then onParamEdit(row, stored value); marks programEdited.
   void setParamFromEditor(int row, float value);
 
   // UI thread: loads library program row (a user file is read now) and makes it current from
@@ -208,6 +208,9 @@ class QzEngine {
   std::atomic<float> peakL{0.0f};
   std::atomic<float> peakR{0.0f};
   std::atomic<int> currentProgram{0};
+  // The editor changed the current program since it was loaded or saved (shown beside its
+  // name). Set by setParamFromEditor; cleared by a program load, a state load and a save.
+  std::atomic<bool> programEdited{false};
   int storedCombiIndex = 0;  // state thread
   EngineCallbacks callbacks;
   std::atomic<uint32_t> dirty{0};

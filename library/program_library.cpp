@@ -250,6 +250,10 @@ bool ProgramLibrary::saveProgram(const ProgramRecord& program) {
   return ok;
 }
 
+bool ProgramLibrary::userFileExists(std::string_view name) const {
+  return pathExists(programsFolder() + "/" + sanitizeFileName(name) + std::string(kProgramExtension));
+}
+
 std::string sanitizeFileName(std::string_view name) {
   std::string file;
   file.reserve(name.size());

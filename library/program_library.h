@@ -85,6 +85,8 @@ class ProgramLibrary {
   // (overwriting a file of that name), then rebuilds. False when the write failed; the old
   // file is then untouched and the library is rebuilt anyway.
   bool saveProgram(const ProgramRecord& program);
+  // UI thread: whether saveProgram under name would replace a file in the user folder.
+  bool userFileExists(std::string_view name) const;
 
   ProgramLibrary(const ProgramLibrary&) = delete;
   ProgramLibrary& operator=(const ProgramLibrary&) = delete;

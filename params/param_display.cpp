@@ -1,8 +1,10 @@
 // Display text and typed-value parsing, chosen by each row's kind and unit.
 #include "params/param_display.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "params/number_text.h"
 #include "params/param_registry.h"
@@ -12,6 +14,89 @@ namespace {
 
 constexpr const char* kNoteNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
                                         "F#", "G",  "G#", "A",  "A#", "B"};
+
+// Semitones above C of the note letters A…G.
+constexpr int kLetterSemitones[7] = {9, 11, 0, 2, 4, 5, 7};
+
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+  return t;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A finite number at the start of t; rest receives what follows it.
+bool readLeadingNumber(std::string_view t, float& number, std::string_view& rest) {
+  const std::string terminated(t);
+  char* end = nullptr;
+  const double value = std::strtod(terminated.c_str(), &end);
+  const size_t used = static_cast<size_t>(end - terminated.c_str());
+  if (used == 0 || !std::isfinite(value) || std::fabs(value) > 1e30) return false;
+  number = static_cast<float>(value);
+  rest = trimmed(t.substr(used));
+  return true;
+}
+
+// A whole integer (optional sign) making up all of t.
+bool readWholeInteger(std::string_view t, int& number) {
+  if (t.empty() || t.size() > 4) return false;
+  size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (i == t.size()) return false;
+  int n = 0;
+  for (; i < t.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    n = n * 10 + (t[i] - '0');
+  }
+  number = t[0] == '-' ? -n : n;
+  return true;
+}
+
+// A note name as the key rows display it: letter, optional # or b, octave (C-2 is note 0).
+bool readNoteName(std::string_view t, float& note) {
+  const int letter = std::toupper(static_cast<unsigned char>(t.empty() ? 0 : t[0]));
+  if (letter < 'A' || letter > 'G') return false;
+  int semitone = kLetterSemitones[letter - 'A'];
+  t.remove_prefix(1);
+  if (!t.empty() && (t[0] == '#' || t[0] == 'b')) {
+    semitone += t[0] == '#' ? 1 : -1;
+    t.remove_prefix(1);
+  }
+  int octave = 0;
+  if (!readWholeInteger(trimmed(t), octave)) return false;
+  note = static_cast<float>((octave + 2) * 12 + semitone);
+  return true;
+}
+
+// Pan as mixers write it: "L50" is −0.5, "R20" is +0.2, "C" the centre.
+bool readPanSide(std::string_view t, float& pan) {
+  const int side = std::toupper(static_cast<unsigned char>(t[0]));
+  if (t.size() == 1 && side == 'C') {
+    pan = 0.0f;
+    return true;
+  }
+  if (side != 'L' && side != 'R') return false;
+  float amount = 0;
+  std::string_view rest;
+  if (!readLeadingNumber(trimmed(t.substr(1)), amount, rest) || !(rest.empty() || rest == "%")) {
+    return false;
+  }
+  pan = (side == 'L' ? -amount : amount) / 100.0f;
+  return true;
+}
+
+bool isPanRow(const ParamInfo& row) {
+  return row.label == "PAN" && row.min < 0.0f && row.unit.empty();
+}
 
 }  // namespace
 
@@ -64,7 +149,55 @@ std::string displayText(int index, float normalized) {
   return text;
 }
 
+bool readTypedValue(int index, std::string_view text, float& value) {
+  const ParamInfo& row = ParamRegistry::instance().info(index);
+  const std::string_view t = trimmed(text);
+  if (t.empty()) return false;
+  if (row.kind == ParamKind::List) {
+    for (size_t k = 0; k < row.items.size(); ++k) {
+      if (sameLetters(row.items[k], t)) {
+        value = row.min + static_cast<float>(k);
+        return true;
+      }
+    }
+  }
+  const std::string& u = row.unit;
+  if (u == "key" && readNoteName(t, value)) return true;
+  if (isPanRow(row) && readPanSide(t, value)) return true;
+
+  float number = 0;
+  std::string_view after;
+  if (!readLeadingNumber(t, number, after)) return false;
+  std::string unitText;  // the unit as typed, spaces dropped ("k Hz" is "kHz")
+  for (const char c : after) {
+    if (c != ' ') unitText += c;
+  }
+  const std::string_view rest = unitText;
+  if (u == "Hz") {
+    if (sameLetters(rest, "k") || sameLetters(rest, "khz")) {
+      number *= 1000.0f;
+    } else if (!rest.empty() && !sameLetters(rest, "hz")) {
+      return false;
+    }
+  } else if (u == "s") {
+    if (sameLetters(rest, "ms")) {
+      number /= 1000.0f;
+    } else if (!rest.empty() && !sameLetters(rest, "s")) {
+      return false;
+    }
+  } else if (u == "%") {
+    if (!rest.empty() && rest != "%") return false;
+    number /= 100.0f;
+  } else if (!rest.empty() && !sameLetters(rest, u)) {
+    return false;
+  }
+  value = number;
+  return true;
+}
+
 float parseTypedValue(int index, std::string_view text) {
+  float strict = 0;
+  if (readTypedValue(index, text, strict)) return strict;
   const std::string& u = ParamRegistry::instance().info(index).unit;
   float value = readFloat(text);
   if (u == "%") {

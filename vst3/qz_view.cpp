@@ -152,8 +152,9 @@ tresult QzView::setContentScaleFactor(ScaleFactor factor) {
 
 tresult QzView::onWheel(float) { return kResultFalse; }
 
-tresult QzView::onKeyDown(char16 key, int16 keyCode, int16) {
-  return window_ && window_->hostKey(static_cast<int>(key), keyCode) ? kResultTrue : kResultFalse;
+tresult QzView::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
+  return window_ && window_->hostKey(static_cast<int>(key), keyCode, modifiers) ? kResultTrue
+                                                                                : kResultFalse;
 }
 
 tresult QzView::onKeyUp(char16, int16, int16) {

@@ -228,11 +228,19 @@ void QzWindow::setContentScale(float factor) {
   paintNow();
 }
 
-bool QzWindow::hostKey(int character, int virtualKey) {
+bool QzWindow::hostKey(int character, int virtualKey, int modifiers) {
   if (!ui.textEntryActive()) return false;
-  if (virtualKey == 4) ui.onKey(13);
-  else if (virtualKey == 6) ui.onKey(27);
-  else if (virtualKey == 1) ui.onKey(8);
+  const int shift = (modifiers & 1) != 0 ? 1 : 0;
+  const bool control = (modifiers & (4 | 8)) != 0;
+  if (virtualKey == 4 || virtualKey == 19) ui.onKey(kKeyEnter);
+  else if (virtualKey == 6) ui.onKey(kKeyEscape);
+  else if (virtualKey == 1) ui.onKey(kKeyBackspace);
+  else if (virtualKey == 22) ui.onKey(kKeyDelete);
+  else if (virtualKey == 9) ui.onKey(kKeyEnd, shift);
+  else if (virtualKey == 10) ui.onKey(kKeyHome, shift);
+  else if (virtualKey == 11) ui.onKey(kKeyLeft, shift);
+  else if (virtualKey == 13) ui.onKey(kKeyRight, shift);
+  else if (control && (character == 'a' || character == 'A')) ui.onKey(kKeySelectAll);
   else if (character >= 32 && character <= 126) ui.onChar(character);
   syncKeyboardFocus();
   paintNow();
@@ -379,9 +387,17 @@ void QzWindow::handleKey(XEvent& event, bool press) {
     char text[16];
     KeySym sym = 0;
     const int n = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
-    if (sym == XK_Return || sym == XK_KP_Enter) ui.onKey(13);
-    else if (sym == XK_Escape) ui.onKey(27);
-    else if (sym == XK_BackSpace) ui.onKey(8);
+    const int shift = (event.xkey.state & ShiftMask) != 0 ? 1 : 0;
+    if (sym == XK_Return || sym == XK_KP_Enter) ui.onKey(kKeyEnter);
+    else if (sym == XK_Escape) ui.onKey(kKeyEscape);
+    else if (sym == XK_BackSpace) ui.onKey(kKeyBackspace);
+    else if (sym == XK_Delete || sym == XK_KP_Delete) ui.onKey(kKeyDelete);
+    else if (sym == XK_Left || sym == XK_KP_Left) ui.onKey(kKeyLeft, shift);
+    else if (sym == XK_Right || sym == XK_KP_Right) ui.onKey(kKeyRight, shift);
+    else if (sym == XK_Home || sym == XK_KP_Home) ui.onKey(kKeyHome, shift);
+    else if (sym == XK_End || sym == XK_KP_End) ui.onKey(kKeyEnd, shift);
+    else if ((event.xkey.state & ControlMask) != 0 && (sym == XK_a || sym == XK_A))
+      ui.onKey(kKeySelectAll);
     else
       for (int i = 0; i < n; ++i)
         if (text[i] >= 32 && text[i] <= 126) ui.onChar(text[i]);

@@ -70,6 +70,11 @@ bool writeWholeFile(const std::string& path, std::string_view bytes) {
   return file.open(path) && file.write(bytes) && file.commit();
 }
 
+bool pathExists(const std::string& path) {
+  struct stat info{};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
 bool ensureFolder(const std::string& path) {
   if (path.empty()) return false;
   if (isFolder(path)) return true;

@@ -22,6 +22,9 @@ bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes = 
 // over a folder. False (and path untouched) when any step fails.
 bool writeWholeFile(const std::string& path, std::string_view bytes);
 
+// True when path names an existing entry (a file, or anything else that a write would replace).
+bool pathExists(const std::string& path);
+
 // Creates path and any missing parents; true when the folder exists afterwards.
 bool ensureFolder(const std::string& path);
 

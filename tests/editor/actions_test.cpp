@@ -312,10 +312,9 @@ TEST_F(ActionTest, TypedValuesWithUnits) {
   };
   const Case cases[] = {
       {cutoff, "2.5k", 2500},  {cutoff, "440", 440},    {cutoff, "1.2K Hz", 1200},
-      {cutoff, "abc", 20},     // not a number: 0, clamped into 20…20000
       {release, "250ms", 0.25f}, {release, "1.5", 1.5f},
       {level, "50", 0.5f},     {level, "150", 1.0f},    // clamped
-      {transpose, " -12", -12}, {transpose, "", 0},
+      {transpose, " -12", -12}, {transpose, "+7 st", 7},
   };
   for (const Case& k : cases) {
     ui->entryMode = 1;

@@ -393,7 +393,8 @@ TEST_F(Controls, WaveRatioListAndIntegerMenus) {
   log.clear();
   ui.applyValueMenuChoice(row("l1ft"), 4);
   EXPECT_EQ(plain("l1ft"), 3);
-  EXPECT_EQ(log, std::vector<std::string>{"edit " + std::to_string(row("l1ft"))});  // no bracket
+  const std::string ft1 = std::to_string(row("l1ft"));
+  EXPECT_EQ(log, (std::vector<std::string>{"begin " + ft1, "edit " + ft1, "end " + ft1}));
 
   // Integer rows of up to 41 values list them by their display text; larger ones have no menu.
   setPlain("l1suni", 3);

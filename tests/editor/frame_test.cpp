@@ -87,6 +87,13 @@ class FrameTest : public EditorFixture {
     }
     return nullptr;
   }
+  // The sound box's number, category and name lines (left of the SINGLE/COMBI tag).
+  std::vector<Color> soundBox() const {
+    std::vector<Color> out;
+    for (int y = 11; y < 52; ++y)
+      for (int x = 290; x < 692; ++x) out.push_back(pixel(x, y));
+    return out;
+  }
   bool hasRegion(int kind, int id) const {
     for (const HitRegion& r : ui->regions) {
       if (r.kind == kind && r.id == id) return true;
@@ -316,6 +323,41 @@ TEST_F(FrameTest, ResizeGripLines) {
     EXPECT_EQ(pixel(k.x, k.y), blendColor(pixel(1170, k.y), kAccentRgb, 0xAA)) << k.x << "," << k.y;
   }
   EXPECT_EQ(pixel(1199, 789), pixel(1170, 789)) << "the corner itself stays clear";
+}
+
+// The reported fault: edits vanished with nothing to show the program was edited. An edit from
+// the editor marks the sound box until the program is saved or another one is loaded; host
+// automation does not mark it.
+TEST_F(FrameTest, EditedProgramIsMarkedUntilSavedOrLeft) {
+  engine->selectProgram(2);
+  paint();
+  const std::vector<Color> clean = soundBox();
+  const int cutoff = layerRow(0, kLayerCut);
+  engine->setParamNormalized(cutoff, 0.2f);  // as host automation does
+  EXPECT_FALSE(engine->programEdited.load());
+
+  ui->setParamFromUi(cutoff, 0.3f);  // any editor edit goes through here
+  EXPECT_TRUE(engine->programEdited.load());
+  paint();
+  EXPECT_NE(soundBox(), clean);
+  ui->runAction(4);  // ▶
+  EXPECT_FALSE(engine->programEdited.load());
+  ui->runAction(3);  // ◀ back: the same picture as before the edit
+  paint();
+  EXPECT_EQ(soundBox(), clean);
+
+  ui->setParamFromUi(cutoff, 0.4f);
+  const std::string state = engine->saveState();
+  ui->runAction(6);  // SAVE under a new name
+  ui->entryText = "Marked Then Saved";
+  ui->onKey(13);
+  EXPECT_FALSE(engine->programEdited.load());
+  ui->setParamFromUi(cutoff, 0.5f);
+  ASSERT_TRUE(engine->loadState(state));
+  EXPECT_FALSE(engine->programEdited.load());
+  ui->setParamFromUi(cutoff, 0.6f);
+  ASSERT_TRUE(engine->selectProgramOnAudioThread(5));  // a MIDI program change
+  EXPECT_FALSE(engine->programEdited.load());
 }
 
 TEST_F(FrameTest, FavouriteStar) {

@@ -118,7 +118,7 @@ TEST_F(InputTest, ResetsAndTheKnobMenu) {
   const float volumeDefault = ParamRegistry::instance().defaultNormalized(kVolumeRow);
   const float modeDefault = ParamRegistry::instance().defaultNormalized(kVoiceModeRow);
 
-  // Alt-click on a knob and right-click on a list field reset without an edit bracket.
+  // Alt-click on a knob, a list field or a toggle resets without an edit bracket or a menu.
   engine->setParamNormalized(kVolumeRow, 0.1f);
   pushKnob(kVolumeRow);
   ui->onMouseDown(kKnobX + 5, kKnobY + 5, kLeft, kAlt, false);
@@ -126,8 +126,12 @@ TEST_F(InputTest, ResetsAndTheKnobMenu) {
   EXPECT_FALSE(ui->dragging);
   engine->setParamNormalized(kVoiceModeRow, 1.0f);
   pushListField(kVoiceModeRow);
-  ui->onMouseDown(kFieldX + 5, kFieldY + 5, kRight, 0, false);
+  ui->onMouseDown(kFieldX + 5, kFieldY + 5, kLeft, kAlt, false);
   EXPECT_FLOAT_EQ(value(kVoiceModeRow), modeDefault);
+  engine->setParamNormalized(kRowArpOn, 1.0f);
+  pushRegion(600, 120, 46, 18, kRegionToggle, kRowArpOn);
+  ui->onMouseDown(610, 125, kLeft, kAlt, false);
+  EXPECT_EQ(value(kRowArpOn), 0.0f);
   EXPECT_TRUE(brackets().empty());
   EXPECT_TRUE(host.popups.empty());
 
@@ -272,10 +276,61 @@ TEST_F(InputTest, ToggleFlipsAsABracketedEdit) {
   pushRegion(600, 120, 46, 18, kRegionToggle, arpRow);
   ui->onMouseDown(610, 125, kLeft, 0, false);
   EXPECT_EQ(value(arpRow), 1.0f);
-  ui->onMouseDown(610, 125, kRight, 0, false);
+  ui->onMouseDown(610, 125, kLeft, 0, false);
   EXPECT_EQ(value(arpRow), 0.0f);
   EXPECT_EQ(brackets(), (std::vector<EditCall>{{'B', arpRow}, {'E', arpRow}, {'B', arpRow},
                                                 {'E', arpRow}}));
+}
+
+// The reported trap: a right click on the keymap field reset "Trumpet" to the default keymap,
+// one on a toggle switched it. Now each opens a menu at the pointer, "Default value" first,
+// then the field's values; only a choice changes the value, as a bracketed edit.
+TEST_F(InputTest, RightClickOnListFieldsAndTogglesOpensAMenu) {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const int keymapRow = layerRow(0, kLayerKm), arpRow = kRowArpOn;
+  struct Case {
+    int row, kind;
+    float start;
+    int answer;  // 0 dismisses
+    float expected;
+    std::vector<std::string> firstItems;  // after "Default value" and the separator
+  };
+  const float trumpet = registry.toNormalized(keymapRow, 40);
+  const Case cases[] = {
+      {keymapRow, kRegionListField, trumpet, 0, trumpet, {"Synth Layer", "Load WAV file..."}},
+      {keymapRow, kRegionListField, trumpet, kMenuDefaultValue,
+       registry.defaultNormalized(keymapRow), {"Synth Layer"}},
+      {kVoiceModeRow, kRegionListField, 0.0f, 0, 0.0f, {"Poly", "Mono", "Legato"}},
+      {kVoiceModeRow, kRegionListField, 0.0f, 3, 1.0f, {"Poly"}},
+      {kVoiceModeRow, kRegionListField, 1.0f, kMenuDefaultValue, 0.0f, {"Poly"}},
+      {arpRow, kRegionToggle, 1.0f, 0, 1.0f, {"On", "Off"}},
+      {arpRow, kRegionToggle, 1.0f, kMenuDefaultValue, 0.0f, {"On"}},
+      {arpRow, kRegionToggle, 0.0f, kMenuToggleOn, 1.0f, {"On"}},
+  };
+  for (const Case& k : cases) {
+    paint();
+    engine->setParamNormalized(k.row, k.start);
+    pushRegion(kFieldX, kFieldY, 120, 20, k.kind, k.row);
+    host.popups.clear();
+    host.menuAnswers = {k.answer};
+    edits.clear();
+    ui->onMouseDown(kFieldX + 7, kFieldY + 9, kRight, 0, false);
+    ASSERT_EQ(host.popups.size(), 1u) << k.row;
+    const auto& menu = host.popups[0].menu;
+    EXPECT_EQ(host.popups[0].x, kFieldX + 7);
+    EXPECT_EQ(host.popups[0].y, kFieldY + 9);
+    ASSERT_GE(menu.size(), 2 + k.firstItems.size());
+    EXPECT_EQ(menu[0].text, "Default value");
+    EXPECT_TRUE(menu[1].separator);
+    for (size_t i = 0; i < k.firstItems.size(); ++i) EXPECT_EQ(menu[2 + i].text, k.firstItems[i]);
+    EXPECT_FLOAT_EQ(value(k.row), k.expected) << k.row << " " << k.answer;
+    if (k.answer == 0) {
+      EXPECT_TRUE(edits.empty());
+    } else {
+      EXPECT_EQ(brackets(), (std::vector<EditCall>{{'B', k.row}, {'E', k.row}})) << k.row;
+    }
+    EXPECT_FALSE(ui->dragging);
+  }
 }
 
 TEST_F(InputTest, WheelStepsOnSteppedAndContinuousRows) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include "params/param_registry.h"
 
@@ -80,6 +83,54 @@ TEST(ParamDisplay, TypedTextReadsInTheRowsUnits) {
   EXPECT_EQ(reg().fromNormalized(cut, reg().toNormalized(cut, parseTypedValue(cut, "x"))), 20.0f);
   // Absurd numbers saturate instead of overflowing.
   EXPECT_EQ(reg().toNormalized(cut, parseTypedValue(cut, "1e999k")), 1.0f);
+}
+
+// The editor's strict reading: what a row displays reads back, note names, pan sides and unit
+// suffixes are understood, and anything else is refused instead of becoming a number.
+TEST(ParamDisplay, StrictReadingAcceptsWhatRowsDisplayAndRefusesTheRest) {
+  const struct {
+    const char* key;
+    const char* text;
+    float value;  // NaN: refused
+  } cases[] = {
+      {"l1khi", "C5", 84.0f},       {"l1khi", "F#3", 66.0f},      {"l1klo", "Eb-1", 15.0f},
+      {"l1khi", "G8", 127.0f},      {"l1klo", "c-2", 0.0f},       {"l1root", "60", 60.0f},
+      {"l1root", "Bb 2", 58.0f},    {"l1khi", "H3", NAN},         {"l1khi", "C", NAN},
+      {"l1cut", "2.5k", 2500.0f},   {"l1cut", "2.5 kHz", 2500.0f}, {"l1cut", "800 hz", 800.0f}, {"l1cut", "1.2K Hz", 1200.0f},
+      {"l1cut", "abc", NAN},        {"l1cut", "20.0 kHz2.5k", NAN}, {"l1cut", "", NAN},
+      {"eql", "-6 dB", -6.0f},      {"eql", "-6", -6.0f},         {"eql", "-6 st", NAN},
+      {"l1pan", "L50", -0.5f},      {"l1pan", "r20", 0.2f},       {"l1pan", "C", 0.0f},
+      {"l1pan", "+0.25", 0.25f},    {"l1pan", "L", NAN},          {"l1ar", "350 ms", 0.35f},
+      {"l1ar", "2 s", 2.0f},        {"l1ar", "2 min", NAN},       {"l1lev", "70%", 0.7f},
+      {"vol", "nan", NAN},          {"vol", "inf", NAN},          {"poly", "2", 2.0f},
+  };
+  for (const auto& c : cases) {
+    float value = -123.0f;
+    const bool read = readTypedValue(row(c.key), c.text, value);
+    if (std::isnan(c.value)) {
+      EXPECT_FALSE(read) << c.key << " " << c.text;
+      EXPECT_EQ(value, -123.0f) << c.key << " " << c.text;
+    } else {
+      EXPECT_TRUE(read) << c.key << " " << c.text;
+      EXPECT_FLOAT_EQ(value, c.value) << c.key << " " << c.text;
+    }
+  }
+  // Every list item reads back as its own value, in any letter case.
+  const int mode = row("poly");
+  for (size_t k = 0; k < reg().info(mode).items.size(); ++k) {
+    float value = -1;
+    std::string upper = reg().info(mode).items[k];
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    ASSERT_TRUE(readTypedValue(mode, upper, value)) << upper;
+    EXPECT_EQ(value, static_cast<float>(k));
+  }
+  // Every key a key row shows reads back as that key.
+  const int khi = row("l1khi");
+  for (int note = 0; note <= 127; ++note) {
+    float value = -1;
+    ASSERT_TRUE(readTypedValue(khi, displayText(khi, reg().toNormalized(khi, note)), value));
+    EXPECT_EQ(value, static_cast<float>(note));
+  }
 }
 
 TEST(ParamDisplay, EditorValuesSnapToSteps) {
