@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/support/voice_blocks.h"
 #include "tests/vst3/vst3_host.h"
 #include "vst3/class_info.h"
 #include "vst3/qz_vst3.h"
@@ -21,15 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 const char* ptr(const Uid& uid) { return reinterpret_cast<const char*>(uid.bytes); }
 
-void useTemporaryHome() {
-  static const std::string home = [] {
-    char pattern[] = "/tmp/velkor-vst3-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return std::string(dir != nullptr ? dir : "/tmp");
-  }();
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-}
+void useTemporaryHome() { velkor::bench::useTemporaryHome("vst3"); }
 
 double processCpuSeconds() {
   timespec t{};
@@ -117,47 +110,14 @@ void BM_LaterInstanceReady(benchmark::State& state) {
 BENCHMARK(BM_LaterInstanceReady)->Unit(benchmark::kMillisecond);
 
 // One instance in-process, with the engine visible for the voice count.
-struct Instance {
-  Instance() {
-    useTemporaryHome();
-    plugin = new velkor::QzVst3();
-    static_cast<IComponent*>(plugin)->initialize(&host);
-    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
-    plugin->setupProcessing(setup);
-    plugin->setActive(1);
-    plugin->setProcessing(1);
-  }
-  ~Instance() {
-    plugin->setActive(0);
-    static_cast<IComponent*>(plugin)->terminate();
-    static_cast<IComponent*>(plugin)->release();
-  }
-  HostApplication host;
-  velkor::QzVst3* plugin = nullptr;
+struct Instance : velkor::bench::Vst3Instance {
+  Instance() : Vst3Instance("vst3") {}
 };
 
 void BM_Block512With16Voices(benchmark::State& state) {
   Instance instance;
-  velkor::QzEngine& engine = instance.plugin->instance().engine();
-  ProcessBlock block(512);
-  ProcessBlock notes(512);
-  for (int16 k = 0; k < 16; ++k) notes.events.noteOn(k * 8, 0, static_cast<int16>(48 + 2 * k), 0.8f);
-  double voiceSum = 0.0;
-  for (auto _ : state) {
-    // Once a voice has ended, all are cut and struck again: blocks render 16 voices.
-    const bool strike = engine.activeVoices.load() < 16;
-    if (strike) {
-      state.PauseTiming();
-      engine.allNotesOff(true);
-      state.ResumeTiming();
-    }
-    instance.plugin->process(strike ? notes.data : block.data);
-    voiceSum += engine.activeVoices.load();
-    benchmark::DoNotOptimize(block.left.data());
-  }
-  state.counters["voices"] = voiceSum / static_cast<double>(state.iterations());
-  state.counters["oversampling"] = engine.osFactor;
-  state.SetItemsProcessed(state.iterations() * 512);
+  velkor::bench::renderVst3Blocks(state, instance);
+  state.counters["oversampling"] = instance.engine().osFactor;
 }
 BENCHMARK(BM_Block512With16Voices)->Unit(benchmark::kMicrosecond);
 
