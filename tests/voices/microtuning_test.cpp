@@ -16,6 +16,7 @@
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "sample/signal_analysis.h"
+#include "tests/voices/sine_program.h"
 
 namespace velkor {
 namespace {
@@ -26,30 +27,6 @@ std::string dataFile(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-void setReal(ProgramRecord& program, int row, float value) {
-  program.values[static_cast<size_t>(row)] = ParamRegistry::instance().toNormalized(row, value);
-}
-
-// One sine synthesis layer, no filter, no effects that move the pitch.
-ProgramRecord sineProgram() {
-  ProgramRecord p;
-  initProgram(p);
-  for (int layer = 1; layer < kLayerCount; ++layer) setReal(p, layerRow(layer, kLayerOn), 0.0f);
-  setReal(p, layerRow(0, kLayerOn), 1.0f);
-  setReal(p, layerRow(0, kLayerSrc), 2.0f);
-  setReal(p, synthRow(0, kSynthO1w), 4.0f);
-  setReal(p, synthRow(0, kSynthO2w), 4.0f);
-  setReal(p, synthRow(0, kSynthO2d), 0.0f);  // no detune: one partial
-  setReal(p, synthRow(0, kSynthOmix), 0.0f);
-  setReal(p, synthRow(0, kSynthSub), 0.0f);
-  setReal(p, synthRow(0, kSynthNoise), 0.0f);
-  setReal(p, synthRow(0, kSynthFt), 0.0f);
-  setReal(p, synthRow(0, kSynthAs), 1.0f);
-  setReal(p, kRowDrift, 0.0f);
-  setReal(p, kRowRvT, 0.0f);
-  return p;
 }
 
 // The frequency of key alone, measured over 0.4 s after 0.1 s; 0 when it is silent.

@@ -12,16 +12,13 @@
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "sample/signal_analysis.h"
+#include "tests/voices/sine_program.h"
 
 namespace velkor {
 namespace {
 
 constexpr int kRate = 44100;
 constexpr size_t kWindow = 32768;
-
-void setReal(ProgramRecord& program, int row, float value) {
-  program.values[static_cast<size_t>(row)] = ParamRegistry::instance().toNormalized(row, value);
-}
 
 // The peak of a Hann-windowed spectrum between lowHz and highHz: frequency (parabolic
 // interpolation of the log magnitude) and magnitude.
@@ -51,22 +48,8 @@ Partial partial(const std::vector<float>& x, double lowHz, double highHz) {
 class MpeTest : public testing::Test {
  protected:
   void SetUp() override {
-    ProgramRecord p;
-    initProgram(p);
-    for (int layer = 1; layer < kLayerCount; ++layer) setReal(p, layerRow(layer, kLayerOn), 0.0f);
-    setReal(p, layerRow(0, kLayerOn), 1.0f);
+    ProgramRecord p = sineProgram();
     setReal(p, layerRow(0, kLayerLev), 0.5f);  // two notes at full pressure stay below full scale
-    setReal(p, layerRow(0, kLayerSrc), 2.0f);
-    setReal(p, synthRow(0, kSynthO1w), 4.0f);  // sine
-    setReal(p, synthRow(0, kSynthO2w), 4.0f);
-    setReal(p, synthRow(0, kSynthO2d), 0.0f);  // no detune: one partial
-    setReal(p, synthRow(0, kSynthOmix), 0.0f);
-    setReal(p, synthRow(0, kSynthSub), 0.0f);
-    setReal(p, synthRow(0, kSynthNoise), 0.0f);
-    setReal(p, synthRow(0, kSynthFt), 0.0f);
-    setReal(p, synthRow(0, kSynthAs), 1.0f);
-    setReal(p, kRowDrift, 0.0f);
-    setReal(p, kRowRvT, 0.0f);
     setReal(p, kRowAtAmp, 0.5f);  // pressure 0 plays at half amplitude
     setReal(p, kRowBup, 2.0f);
     setReal(p, kRowBdn, 2.0f);
