@@ -30,16 +30,7 @@ echo "== scan"
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Velkor.vst3" 2>&1 | quiet
 echo "== play, export, change parameter $VELKOR_PARAM to $VELKOR_VALUE, save"
 lua "$here/play_and_save.lua"
-python3 - "$work/export/velkor-notes.wav" <<'PY'
-import array, sys, wave
-w = wave.open(sys.argv[1])
-frames = w.getnframes()
-samples = array.array('h', w.readframes(frames))
-peak = max(abs(s) for s in samples) / 32768
-print(f"export: {sys.argv[1].rsplit('/', 1)[1]}, {w.getnchannels()} ch, {w.getframerate()} Hz, "
-      f"{frames / w.getframerate():.2f} s, peak {peak:.4f}")
-sys.exit(0 if peak > 0.01 else 1)
-PY
+python3 "$here/check_export.py" "$work/export/velkor-notes.wav"
 python3 - "$VELKOR_SESSION_DIR/velkor.ardour" <<'PY'
 import base64, re, sys
 text = open(sys.argv[1]).read()
