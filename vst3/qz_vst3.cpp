@@ -11,6 +11,7 @@
 
 #include "library/program_library.h"
 #include "plugin/param_bridge.h"
+#include "vst3/note_expression_types.h"
 #include "vst3/qz_view.h"
 #include "vst3/host_strings.h"
 
@@ -70,6 +71,8 @@ tresult QzVst3::queryInterface(const TUID iid, void** obj) {
     found = static_cast<IMidiMapping*>(this);
   } else if (uidEquals(iid, iid::IUnitInfo)) {
     found = static_cast<IUnitInfo*>(this);
+  } else if (uidEquals(iid, iid::INoteExpressionController)) {
+    found = static_cast<INoteExpressionController*>(this);
   } else if (uidEquals(iid, iid::IConnectionPoint)) {
     found = static_cast<IConnectionPoint*>(this);
   }
@@ -344,10 +347,10 @@ void QzVst3::collectEvents(IEventList* list) {
       int key = 0;
       const auto value = static_cast<float>(x.value);
       if (findNote(x.noteId, channel, key) && std::isfinite(value)) {
-        if (x.typeId == 0) event = noteExpressionEvent(e.sampleOffset, NoteExpression::kVolume, channel, key, 4.0f * value);
-        if (x.typeId == 2)
+        if (x.typeId == kVolumeTypeID) event = noteExpressionEvent(e.sampleOffset, NoteExpression::kVolume, channel, key, 4.0f * value);
+        if (x.typeId == kTuningTypeID)
           event = noteExpressionEvent(e.sampleOffset, NoteExpression::kPitch, channel, key, 240.0f * (value - 0.5f));
-        if (x.typeId == 5) event = noteExpressionEvent(e.sampleOffset, NoteExpression::kTimbre, channel, key, value);
+        if (x.typeId == kBrightnessTypeID) event = noteExpressionEvent(e.sampleOffset, NoteExpression::kTimbre, channel, key, value);
       }
     }
     if (event) events.add(*event);
@@ -572,6 +575,41 @@ tresult QzVst3::getMidiControllerAssignment(int32 busIndex, int16, CtrlNumber co
     return kResultFalse;
   }
   return kResultTrue;
+}
+
+// ---- INoteExpressionController ----
+
+int32 QzVst3::getNoteExpressionCount(int32 busIndex, int16 /*channel*/) {
+  return busIndex == 0 ? noteExpressionTypeCount() : 0;
+}
+
+tresult QzVst3::getNoteExpressionInfo(int32 busIndex, int16 /*channel*/, int32 index, NoteExpressionTypeInfo& info) {
+  if (busIndex != 0 || !noteExpressionTypeInfo(index, info)) return kInvalidArgument;
+  return kResultOk;
+}
+
+tresult QzVst3::getNoteExpressionStringByValue(int32 busIndex, int16 /*channel*/, NoteExpressionTypeID id,
+                                               NoteExpressionValue value, String128 string) {
+  if (string == nullptr) return kInvalidArgument;
+  try {
+    std::string text;
+    if (busIndex != 0 || !noteExpressionText(id, value, text)) return kResultFalse;
+    copyUtf16(text, string, 128);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  return kResultOk;
+}
+
+tresult QzVst3::getNoteExpressionValueByString(int32 busIndex, int16 /*channel*/, NoteExpressionTypeID id,
+                                               const TChar* string, NoteExpressionValue& value) {
+  if (string == nullptr) return kInvalidArgument;
+  try {
+    if (busIndex != 0 || !noteExpressionFromText(id, toUtf8(string, kTypedTextUnits), value)) return kResultFalse;
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  return kResultOk;
 }
 
 // ---- IUnitInfo ----

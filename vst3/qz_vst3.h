@@ -1,6 +1,6 @@
 // The VST3 plug-in object: one reference-counted object that is the component, the audio
 // processor and the edit controller at once (a single-component effect), plus MIDI mapping,
-// unit info and a connection point. It owns one plug-in instance (and so one engine) for its
+// unit info, the note expressions it handles and a connection point. It owns one plug-in instance (and so one engine) for its
 // whole life. Threads: "UI" is the host's main thread, "audio" its processing thread.
 #pragma once
 
@@ -38,6 +38,7 @@ class QzVst3 final : public ComponentStateEntries,
                      public ControllerStateEntries,
                      public vst3::IMidiMapping,
                      public vst3::IUnitInfo,
+                     public vst3::INoteExpressionController,
                      public vst3::IConnectionPoint {
  public:
   static constexpr int kMappingParams = kMidiMappingCount;
@@ -55,7 +56,7 @@ class QzVst3 final : public ComponentStateEntries,
 
   // ---- FUnknown, any thread ----
   // Answers FUnknown, IPluginBase, IComponent, IAudioProcessor, IEditController, IMidiMapping,
-  // IUnitInfo and IConnectionPoint with this object (adding a reference); kNoInterface and a
+  // IUnitInfo, INoteExpressionController and IConnectionPoint with this object (adding a reference); kNoInterface and a
   // null *obj otherwise; kInvalidArgument for a null obj.
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
   vst3::uint32 addRef() override;
@@ -146,6 +147,20 @@ class QzVst3 final : public ComponentStateEntries,
                              vst3::int32 channel, vst3::UnitID& unitId) override;
   vst3::tresult setUnitProgramData(vst3::int32 listOrUnitId, vst3::int32 programIndex,
                                    vst3::IBStream* data) override;
+
+  // ---- INoteExpressionController, UI thread ----
+  // Volume, tuning and brightness on every channel of event bus 0; none on other buses.
+  vst3::int32 getNoteExpressionCount(vst3::int32 busIndex, vst3::int16 channel) override;
+  // kInvalidArgument for another bus or an index out of range.
+  vst3::tresult getNoteExpressionInfo(vst3::int32 busIndex, vst3::int16 channel, vst3::int32 index,
+                                      vst3::NoteExpressionTypeInfo& info) override;
+  // kResultFalse for a kind not listed or text with no number; kInvalidArgument for null text.
+  vst3::tresult getNoteExpressionStringByValue(vst3::int32 busIndex, vst3::int16 channel,
+                                               vst3::NoteExpressionTypeID id, vst3::NoteExpressionValue value,
+                                               vst3::String128 string) override;
+  vst3::tresult getNoteExpressionValueByString(vst3::int32 busIndex, vst3::int16 channel,
+                                               vst3::NoteExpressionTypeID id, const vst3::TChar* string,
+                                               vst3::NoteExpressionValue& value) override;
 
   // ---- IConnectionPoint, UI thread: nothing to exchange, processor and controller are one ----
   vst3::tresult connect(vst3::IConnectionPoint* other) override;

@@ -45,6 +45,8 @@ using TQuarterNotes = double;
 using TSamples = int64;
 using FileDescriptor = int;
 using TimerInterval = uint64;
+using NoteExpressionTypeID = uint32;
+using NoteExpressionValue = double;
 
 // ---- result codes (the non-COM values used on Linux) ----
 constexpr tresult kNoInterface = -1;
@@ -87,6 +89,7 @@ constexpr Uid IComponent = makeUid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x2569780
 constexpr Uid IAudioProcessor = makeUid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 constexpr Uid IEditController = makeUid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 constexpr Uid IMidiMapping = makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
+constexpr Uid INoteExpressionController = makeUid(0xB7F8F859, 0x41234872, 0x91169581, 0x4F3721A3);
 constexpr Uid IUnitInfo = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
 constexpr Uid IUnitHandler = makeUid(0x4B5147F8, 0x4654486B, 0x8DAB30BA, 0x163A3C56);
 constexpr Uid IConnectionPoint = makeUid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
@@ -335,6 +338,50 @@ struct NoteExpressionValueEvent {
 };
 static_assert(sizeof(NoteExpressionValueEvent) == 16 && offsetof(NoteExpressionValueEvent, value) == 8);
 
+// The predefined note expression kinds (normalized values): volume gain 4 · value (0.25 is
+// unity), pan, tuning 240 · (value − 0.5) semitones, vibrato, expression, brightness.
+enum NoteExpressionTypeIDs : NoteExpressionTypeID {
+  kVolumeTypeID = 0,
+  kPanTypeID = 1,
+  kTuningTypeID = 2,
+  kVibratoTypeID = 3,
+  kExpressionTypeID = 4,
+  kBrightnessTypeID = 5,
+  kInvalidTypeID = 0xFFFFFFFF,
+};
+
+// The normalized range of one note expression kind; stepCount 0 means continuous.
+struct NoteExpressionValueDescription {
+  NoteExpressionValue defaultValue;
+  NoteExpressionValue minimum;
+  NoteExpressionValue maximum;
+  int32 stepCount;
+};
+static_assert(sizeof(NoteExpressionValueDescription) == 32 &&
+              offsetof(NoteExpressionValueDescription, stepCount) == 24);
+
+// One note expression kind as the edit controller describes it to the host.
+struct NoteExpressionTypeInfo {
+  enum Flags : int32 {
+    kIsBipolar = 1 << 0,  // centred around the default value
+    kIsOneShot = 1 << 1,
+    kIsAbsolute = 1 << 2,  // the value replaces, not offsets, the note's own
+    kAssociatedParameterIDValid = 1 << 3,
+  };
+  NoteExpressionTypeID typeId;
+  String128 title;
+  String128 shortTitle;
+  String128 units;
+  int32 unitId;  // -1: in no unit
+  NoteExpressionValueDescription valueDesc;
+  ParamID associatedParameterId;
+  int32 flags;
+};
+static_assert(sizeof(NoteExpressionTypeInfo) == 816 && offsetof(NoteExpressionTypeInfo, unitId) == 772 &&
+              offsetof(NoteExpressionTypeInfo, valueDesc) == 776 &&
+              offsetof(NoteExpressionTypeInfo, associatedParameterId) == 808 &&
+              offsetof(NoteExpressionTypeInfo, flags) == 812);
+
 struct NoteExpressionTextEvent {
   uint32 typeId;
   int32 noteId;
@@ -504,6 +551,19 @@ class IMidiMapping : public FUnknown {
  public:
   virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel,
                                               CtrlNumber midiControllerNumber, ParamID& id) = 0;
+};
+
+// The edit controller's list of the note expressions it handles, per event bus and channel;
+// hosts that find it send note expression value events for the listed kinds.
+class INoteExpressionController : public FUnknown {
+ public:
+  virtual int32 getNoteExpressionCount(int32 busIndex, int16 channel) = 0;
+  virtual tresult getNoteExpressionInfo(int32 busIndex, int16 channel, int32 noteExpressionIndex,
+                                        NoteExpressionTypeInfo& info) = 0;
+  virtual tresult getNoteExpressionStringByValue(int32 busIndex, int16 channel, NoteExpressionTypeID id,
+                                                 NoteExpressionValue valueNormalized, String128 string) = 0;
+  virtual tresult getNoteExpressionValueByString(int32 busIndex, int16 channel, NoteExpressionTypeID id,
+                                                 const TChar* string, NoteExpressionValue& valueNormalized) = 0;
 };
 
 class IUnitInfo : public FUnknown {

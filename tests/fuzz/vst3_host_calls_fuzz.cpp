@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary sequences of host calls on one VST3 plug-in object — blocks of
 // any size with arbitrary note events and parameter queues, state streams with short and
-// failing reads, typed and displayed parameter values, the program parameter and program names,
-// rate changes and activation.
+// failing reads, typed and displayed parameter values, typed and displayed note expression
+// values, the program parameter and program names, rate changes and activation.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   velkor::QzVst3& p = plugin();
   while (in.more()) {
-    switch (in.byte() % 7) {
+    switch (in.byte() % 8) {
       case 0: process(in); break;
       case 1: setState(in); break;
       case 2: {
@@ -125,6 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 4: p.setParamNormalized(in.id(), in.value()); break;
+      case 7: {
+        // Note expression kinds 0…7 (pan and the others are not listed) and one far off.
+        const uint8_t kind = in.byte();
+        const NoteExpressionTypeID id = kind < 200 ? kind % 8 : 100000u + kind;
+        const int32 bus = in.byte() % 4 == 0 ? 1 : 0;
+        char16 text[33] = {};
+        const int n = in.byte() % 33;
+        for (int i = 0; i < n && i < 32; ++i) text[i] = static_cast<char16>(in.u16());
+        NoteExpressionValue value = 0.0;
+        p.getNoteExpressionValueByString(bus, in.i16(), id, text, value);
+        String128 shown;
+        p.getNoteExpressionStringByValue(bus, in.i16(), id, in.value(), shown);
+        NoteExpressionTypeInfo info;
+        p.getNoteExpressionInfo(bus, in.i16(), in.i16(), info);
+        break;
+      }
       case 5: {
         static const double rates[] = {22050, 44100, 48000, 96000, 192000, 0, -1, 8000};
         ProcessSetup setup{kRealtime, in.byte() % 2, 4096, rates[in.byte() % 8]};

@@ -4,6 +4,7 @@
 // and the view's size rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -136,6 +137,93 @@ TEST_F(QzVst3Edge, NoteExpressionsAndPolyPressureReachTheNotesVoice) {
     EXPECT_FLOAT_EQ(voice.noteTimbre, 0.8f);
     EXPECT_EQ(voice.notePressure, 0.75f);
   }
+}
+
+// Hosts send note expressions only for the kinds the controller lists; the listed ranges and
+// texts follow the same conventions the event handling above reads.
+TEST_F(QzVst3Edge, NoteExpressionControllerListsTheHandledKinds) {
+  void* found = nullptr;
+  ASSERT_EQ(static_cast<IComponent*>(plugin_)->queryInterface(
+                reinterpret_cast<const char*>(iid::INoteExpressionController.bytes), &found),
+            kResultOk);
+  ASSERT_NE(found, nullptr);
+  auto& nx = *static_cast<INoteExpressionController*>(found);
+  EXPECT_EQ(nx.getNoteExpressionCount(1, 0), 0);
+  ASSERT_EQ(nx.getNoteExpressionCount(0, 15), 3);
+  std::vector<uint32> ids;
+  for (int32 i = 0; i < 3; ++i) {
+    NoteExpressionTypeInfo info{};
+    ASSERT_EQ(nx.getNoteExpressionInfo(0, 0, i, info), kResultOk);
+    ids.push_back(info.typeId);
+    EXPECT_NE(info.title[0], 0);
+    EXPECT_EQ(info.valueDesc.minimum, 0.0);
+    EXPECT_EQ(info.valueDesc.maximum, 1.0);
+    EXPECT_EQ(info.valueDesc.stepCount, 0);
+    if (info.typeId == kVolumeTypeID) {
+      EXPECT_EQ(info.valueDesc.defaultValue, 0.25);  // unity gain
+    }
+    if (info.typeId == kTuningTypeID) {
+      EXPECT_EQ(info.valueDesc.defaultValue, 0.5);
+      EXPECT_TRUE(info.flags & NoteExpressionTypeInfo::kIsBipolar);
+      EXPECT_EQ(vst3::toUtf8(info.units, 128), "semitones");
+    }
+  }
+  EXPECT_EQ(ids, (std::vector<uint32>{kVolumeTypeID, kTuningTypeID, kBrightnessTypeID}));
+  NoteExpressionTypeInfo none{};
+  EXPECT_EQ(nx.getNoteExpressionInfo(0, 0, 3, none), kInvalidArgument);
+  EXPECT_EQ(nx.getNoteExpressionInfo(0, 0, -1, none), kInvalidArgument);
+
+  const auto toText = [&](uint32 id, double value) {
+    String128 text{};
+    EXPECT_EQ(nx.getNoteExpressionStringByValue(0, 0, id, value, text), kResultOk);
+    return vst3::toUtf8(text, 128);
+  };
+  const auto fromText = [&](uint32 id, const std::u16string& text, double& value) {
+    return nx.getNoteExpressionValueByString(0, 0, id, text.c_str(), value);
+  };
+  // Value → text → value keeps the value to the text's precision.
+  for (uint32 id : ids) {
+    for (double value : {0.0, 0.125, 0.25, 0.5 + 12.0 / 240.0, 0.9, 1.0}) {
+      const std::string text = toText(id, value);  // ASCII
+      double back = -1.0;
+      ASSERT_EQ(fromText(id, std::u16string(text.begin(), text.end()), back), kResultOk) << text;
+      EXPECT_NEAR(back, value, 5e-4) << id << " " << value;
+    }
+  }
+  EXPECT_EQ(toText(kVolumeTypeID, 0.25), "0.00");
+  EXPECT_EQ(toText(kVolumeTypeID, 0.0), "-inf");
+  EXPECT_EQ(toText(kTuningTypeID, 0.5 + 12.0 / 240.0), "12.00");  // the octave up heard above
+  EXPECT_EQ(toText(kTuningTypeID, std::nan("")), "0.00");        // the default, never "nan"
+  EXPECT_EQ(toText(kBrightnessTypeID, 0.8), "80.0");
+
+  struct Typed {
+    uint32 id;
+    std::u16string text;
+    tresult result;
+    double value;
+  } typed[] = {
+      {kVolumeTypeID, u"-inf", kResultOk, 0.0},
+      {kVolumeTypeID, u" -6.0206 dB", kResultOk, 0.125},
+      {kVolumeTypeID, u"1e9", kResultOk, 1.0},      // clamped
+      {kTuningTypeID, u"-12 semitones", kResultOk, 0.45},
+      {kTuningTypeID, u"-500", kResultOk, 0.0},     // clamped
+      {kBrightnessTypeID, u"50 %", kResultOk, 0.5},
+      {kTuningTypeID, u"nan", kResultFalse, -1.0},  // no number: value untouched
+      {kTuningTypeID, u"inf", kResultFalse, -1.0},
+      {kBrightnessTypeID, u"", kResultFalse, -1.0},
+      {kPanTypeID, u"0", kResultFalse, -1.0},       // not a listed kind
+  };
+  for (const Typed& t : typed) {
+    double value = -1.0;
+    EXPECT_EQ(fromText(t.id, t.text, value), t.result) << t.id << " " << vst3::toUtf8(t.text.c_str(), 64);
+    EXPECT_NEAR(value, t.value, 1e-6) << t.id << " " << vst3::toUtf8(t.text.c_str(), 64);
+  }
+  String128 text{};
+  EXPECT_EQ(nx.getNoteExpressionStringByValue(0, 0, kPanTypeID, 0.5, text), kResultFalse);
+  EXPECT_EQ(nx.getNoteExpressionStringByValue(0, 0, kVolumeTypeID, 0.5, nullptr), kInvalidArgument);
+  double value = 0.0;
+  EXPECT_EQ(nx.getNoteExpressionValueByString(0, 0, kVolumeTypeID, nullptr, value), kInvalidArgument);
+  nx.release();
 }
 
 TEST_F(QzVst3Edge, EventsOfAnEmptyBlockStillReachTheEngine) {
