@@ -236,6 +236,11 @@ class StandaloneJackTest : public StandaloneTest {
  protected:
   void SetUp() override {
     StandaloneTest::SetUp();
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer velkor renders several times slower than real time, and the JACK
+    // server drops a client that misses its cycles, so these timing-bound runs cannot pass.
+    GTEST_SKIP() << "JACK drops clients as slow as a ThreadSanitizer build";
+#endif
     std::string whyNot;
     if (!jack_.start(server_, whyNot)) GTEST_SKIP() << "no JACK server for the test: " << whyNot;
   }
