@@ -388,7 +388,9 @@ TEST_F(StandaloneTest, WindowRescalesTheEditorAndClosingItQuitsAndSaves) {
   pointer(1191 + 297, 781 + 195);
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
-  for (int tries = 0; tries < 100 && a.width == 1200; ++tries) {
+  // A slow run (ThreadSanitizer) may still be working through the drag's motion events, so
+  // wait for the size of the final position rather than for the first change.
+  for (int tries = 0; tries < 400 && std::abs(a.width - 1500) > 30; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     XGetWindowAttributes(d, top, &a);
   }
