@@ -365,8 +365,21 @@ TEST_F(StandaloneTest, WindowRescalesTheEditorAndClosingItQuitsAndSaves) {
     if (top == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_NE(top, 0u) << readText(log(1));
+  // The window gets its name before it is mapped; a drag started before the editor inside it is
+  // on screen would land on the root window.
   XWindowAttributes a{};
-  XGetWindowAttributes(d, top, &a);
+  for (int tries = 0; tries < 600; ++tries) {
+    XGetWindowAttributes(d, top, &a);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XWindowAttributes e{};
+    const bool editorShown = XQueryTree(d, top, &root, &parent, &children, &count) != 0 && count > 0 &&
+                             XGetWindowAttributes(d, children[0], &e) != 0 && e.map_state == IsViewable;
+    if (children != nullptr) XFree(children);
+    if (a.map_state == IsViewable && editorShown) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(a.map_state, IsViewable);
   EXPECT_EQ(a.width, 1200);
   EXPECT_EQ(a.height, 790);
   XClassHint hint{};
