@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "dsp/math_constants.h"
 #include "engine/engine_options.h"
 #include "engine/sample_slot_group.h"
 #include "library/favourites.h"
@@ -24,9 +25,6 @@
 namespace velkor {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPow32 = 4294967296.0;
-constexpr double kTwoPow48 = 281474976710656.0;
 constexpr float kOutputScale = 1.0f / 8388608.0f;  // 2^-23: Q23 to float full scale
 constexpr float kMeterFall = 0.9f;                 // per block
 
