@@ -12,6 +12,7 @@
 #include "clap/clap_factory.h"
 #include "editor/x11/qz_window.h"
 #include "plugin/midi_mapping.h"
+#include "plugin/silence_block.h"
 
 namespace velkor {
 namespace {
@@ -56,7 +57,17 @@ void pluginReset(const clap::Plugin* plugin) {
 clap::ProcessStatus pluginProcess(const clap::Plugin* plugin, const clap::Process* process) {
   QzClap* p = self(plugin);
   if (p == nullptr || process == nullptr) return clap::kProcessError;
-  return p->process(*process);
+  try {
+    return p->process(*process);
+  } catch (...) {  // no exception reaches the host: the block is dropped and silent
+    if (p->instance() != nullptr) p->instance()->events().clear();
+    const clap::AudioBuffer* out = process->audioOutputsCount >= 1 ? process->audioOutputs : nullptr;
+    if (out != nullptr && out->channelCount >= 2 && out->data32 != nullptr) {
+      silenceBlock(out->data32[0], out->data32[1],
+                   static_cast<int>(std::min<uint32_t>(process->framesCount, INT32_MAX)));
+    }
+    return clap::kProcessError;
+  }
 }
 
 const void* pluginGetExtension(const clap::Plugin* plugin, const char* id) {

@@ -8,12 +8,14 @@
 #include "editor/canvas.h"
 #include "editor/editor_host.h"
 #include "editor/editor_ui.h"
+#include "library/platform/user_folder.h"
 
 namespace velkor {
 
 class QzEngine;
 
-// A window host without a window: menus are dismissed, no file is chosen, warnings vanish.
+// A window host without a window: menus are dismissed, no file is chosen, warnings vanish,
+// the user folder is not opened.
 class HeadlessHost : public EditorHost {
  public:
   int popupMenu(const std::vector<MenuItem>&, float, float) override { return 0; }
@@ -21,6 +23,8 @@ class HeadlessHost : public EditorHost {
   float scale() override { return scaleValue; }
   bool chooseWavFile(std::string&) override { return false; }
   void showWarning(const std::string&, const std::string&) override {}
+  // The Options overlay shows the real user folder, as in the window.
+  std::string userFolder() override { return velkor::userFolder(); }
   float scaleValue = 1.0f;
 };
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/math_constants.h"
+
 namespace velkor {
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 // An inclusive device range [lo, hi] cut down to the half-open clip range [c0, c1).
 struct Span {
@@ -249,8 +249,8 @@ void Canvas::strokeArc(float cx, float cy, float r, float thickness, float a0, f
   const float CX = cx * s, CY = cy * s, R = r * s, T = thickness * s / 2;
   const bool fullRing = a1 - a0 >= 6.283f;
   while (!fullRing && a0 < 0) {
-    a0 += kTwoPi;
-    a1 += kTwoPi;
+    a0 += kTwoPiFloat;
+    a1 += kTwoPiFloat;
   }
   const Span rows = clipSpan(static_cast<int32_t>(CY - R - T - 1),
                              static_cast<int32_t>(CY + R + T + 1), clip.y0, clip.y1);
@@ -276,9 +276,9 @@ void Canvas::strokeArc(float cx, float cy, float r, float thickness, float a0, f
       if (!fullRing) {
         // 0 at 12 o'clock, growing clockwise (device y points down).
         float theta = std::atan2(px - CX, CY - py);
-        if (theta < 0) theta += kTwoPi;
+        if (theta < 0) theta += kTwoPiFloat;
         const bool inside = (a0 <= theta && theta <= a1) ||
-                            (a0 <= theta + kTwoPi && theta + kTwoPi <= a1);
+                            (a0 <= theta + kTwoPiFloat && theta + kTwoPiFloat <= a1);
         if (!inside) continue;
       }
       blendAlpha(j, i, color, static_cast<int32_t>(cov * alpha + 0.5f));
@@ -287,7 +287,7 @@ void Canvas::strokeArc(float cx, float cy, float r, float thickness, float a0, f
 }
 
 void Canvas::strokeCircle(float cx, float cy, float r, float thickness, Color color) {
-  strokeArc(cx, cy, r, thickness, 0.0f, kTwoPi, color);
+  strokeArc(cx, cy, r, thickness, 0.0f, kTwoPiFloat, color);
 }
 
 void Canvas::drawLine(float x0, float y0, float x1, float y1, float width, Color color) {

@@ -12,7 +12,6 @@
 #include "engine/qz_engine.h"
 #include "library/favourites.h"
 #include "library/options.h"
-#include "library/platform/user_folder.h"
 #include "library/program_library.h"
 #include "library/program_record.h"
 #include "params/param_display.h"
@@ -173,8 +172,8 @@ void EditorUI::runAction(int id) {
       return;
     case kActionOpenUserFolder:
       // Without a file manager starter (xdg-open) the user still learns where the folder is.
-      if (!openUserFolder())
-        host.showWarning("Velkor", "The user folder could not be opened (is xdg-open installed?). It is " + userFolder());
+      if (!host.openUserFolder())
+        host.showWarning("Velkor", "The user folder could not be opened (is xdg-open installed?). It is " + host.userFolder());
       return;
     case kActionFavourite:
       toggleCurrentFavourite(*this);
@@ -269,7 +268,8 @@ void EditorUI::commitEntry() {
     // Save as: the program takes the typed name, is saved, and becomes the entry of that name
     // (a failed save finds nothing and leaves the current index).
     if (!engine.saveProgramAs(entryText)) {
-      host.showWarning("Velkor", "\"" + entryText + "\" could not be saved in " + programsFolder());
+      host.showWarning("Velkor", "\"" + entryText + "\" could not be saved in " +
+                                     host.userFolder() + "/Programs");
     }
   }
   entryConfirm = false;

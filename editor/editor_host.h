@@ -1,5 +1,6 @@
 // The window host as the platform-free editor sees it: menus, the WAV file dialog, warnings,
-// the native text field and resizing. One implementation per window system. UI thread only.
+// the native text field, resizing, and the files and folders of the user's machine (the user
+// folder, reading a file the user picked). One implementation per window system. UI thread only.
 #pragma once
 
 #include <string>
@@ -35,6 +36,17 @@ class EditorHost {
   }
   // Whether the native text field currently exists.
   virtual bool textFieldActive() { return false; }
+  // The folder of the user's programs, favourites and options, as the Options overlay shows it,
+  // and opening it in the file manager (false when that could not be started). A host without
+  // a file system (headless drawing) keeps these bodies.
+  virtual std::string userFolder() { return {}; }
+  virtual bool openUserFolder() { return false; }
+  // Reads the whole file at path (one the user picked in a chooser) into text; false when it
+  // cannot be read.
+  virtual bool readFile(const std::string& path, std::string& text) {
+    (void)path, (void)text;
+    return false;
+  }
 };
 
 }  // namespace velkor

@@ -3,11 +3,9 @@
 // bracketed for the host's automation.
 #include "editor/editor_ui.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "editor/controls.h"
 #include "engine/qz_engine.h"
+#include "params/param_display.h"
 #include "params/param_registry.h"
 
 namespace velkor {
@@ -21,11 +19,7 @@ float EditorUI::plainValue(int row) const {
 }
 
 void EditorUI::setParamFromUi(int row, float value) {
-  float v = std::clamp(value, 0.0f, 1.0f);
-  if (std::isnan(value)) v = 0.0f;
-  const int n = ParamRegistry::instance().stepCount(row);
-  if (n > 0) v = std::round(v * static_cast<float>(n)) / static_cast<float>(n);
-  engine.setParamFromEditor(row, v);
+  engine.setParamFromEditor(row, snapToStep(row, value));
   dirty = true;
 }
 

@@ -12,7 +12,6 @@
 #include "engine/qz_engine.h"
 #include "library/controller_bindings.h"
 #include "library/options.h"
-#include "library/platform/user_folder.h"
 #include "params/param_registry.h"
 #include "rom/sound_rom.h"
 
@@ -99,7 +98,7 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   drawText(c, 340, 426, "User programs, combis, favourites and options are stored in:", 0,
            kColorGrey, kAlignLeft);
   c.pushClip(340, 440, 520, 18);
-  drawText(c, 340, 442, userFolder(), 1, kColorBlueGrey, kAlignLeft);
+  drawText(c, 340, 442, ui.host.userFolder(), 1, kColorBlueGrey, kAlignLeft);
   c.popClip();
   drawText(c, 340, 466,
            "Knobs: drag, Shift/Ctrl = fine, wheel, double-click = type a value, right-click = menu",

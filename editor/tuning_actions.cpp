@@ -6,7 +6,6 @@
 
 #include "editor/editor_ui.h"
 #include "engine/qz_engine.h"
-#include "library/platform/file_io.h"
 
 namespace velkor {
 
@@ -34,7 +33,7 @@ void EditorUI::loadTuningFile(bool mapping) {
   if (!host.chooseTuningFile(mapping, path)) return;
   std::string text;
   std::string error;
-  if (!readWholeFile(path, text)) {
+  if (!host.readFile(path, text)) {
     error = "the file cannot be read";
   } else {
     const PlayingSettings now = engine.playingSettings();

@@ -6,16 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/math_constants.h"
 #include "engine/slot_context.h"
 #include "params/param_rows.h"
 #include "synthdata/lookup_tables.h"
 
 namespace velkor {
-
-namespace {
-constexpr double kTwoPow32 = 4294967296.0;
-constexpr double kPi = 3.14159265358979323846;
-}  // namespace
 
 TickModulation tickModulation(const float* plain, const PlayState& play, const ModulationSteps& steps) {
   const float* P = plain;

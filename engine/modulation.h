@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dsp/math_constants.h"
 #include "engine/play_state.h"
 #include "engine/slot_context.h"
 #include "engine/voice.h"
@@ -110,8 +111,6 @@ inline VoiceModulation advanceVoiceModulation(Voice& voice, const float* plain, 
 // Value −1…+1 of the shapes 0–4 at a 32-bit phase (S&H and Random are the caller's). Inline:
 // every voice takes two per tick.
 inline double lfoWave(int32_t shape, uint32_t phase) {
-  constexpr double kTwoPow32 = 4294967296.0;
-  constexpr double kTwoPow31 = 2147483648.0;
   switch (shape) {
     case kLfoSine:
       return sineLookup(phase) / 32768.0;
@@ -132,7 +131,6 @@ inline double lfoWave(int32_t shape, uint32_t phase) {
 
 // Phase increment for a rate of cycles per call, wrapped into one cycle.
 inline uint32_t phaseIncrement(double cyclesPerCall) {
-  constexpr double kTwoPow32 = 4294967296.0;
   if (!(cyclesPerCall > 0.0)) return 0;
   // floor of a positive value without the library call: truncation below 2^52, and from 2^52
   // on every double is whole already.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "dsp/math_constants.h"
 #include "engine/engine_options.h"
 #include "engine/sample_slot_group.h"
 #include "library/favourites.h"
@@ -24,9 +25,6 @@
 namespace velkor {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPow32 = 4294967296.0;
-constexpr double kTwoPow48 = 281474976710656.0;
 constexpr float kOutputScale = 1.0f / 8388608.0f;  // 2^-23: Q23 to float full scale
 constexpr float kMeterFall = 0.9f;                 // per block
 
@@ -397,6 +395,20 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
   }
   readers_.fetch_add(1, std::memory_order_seq_cst);
   insideBlock_ = true;
+  // The block ends on every path, an exception included: a thread waiting at the gate to
+  // change rates or options never waits for a block that failed.
+  struct BlockEnd {
+    QzEngine& engine;
+    bool done = false;
+    void finish() {
+      if (std::exchange(done, true)) return;
+      engine.blockSlot_ = nullptr;
+      engine.insideBlock_ = false;
+      engine.readers_.fetch_sub(1, std::memory_order_seq_cst);
+      engine.gate_.fetch_and(~ConfigSection::kRendering, std::memory_order_seq_cst);
+    }
+    ~BlockEnd() { finish(); }
+  } blockEnd{*this};
   // Of the block's program changes only the last one naming a library program is heard.
   const int programs = ProgramLibrary::instance().count();
   int selected = -1;
@@ -426,10 +438,7 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
     render(outL + start, outR + start, length, events + first, last - first, tempo, start);
     first = last;
   }
-  blockSlot_ = nullptr;
-  insideBlock_ = false;
-  readers_.fetch_sub(1, std::memory_order_seq_cst);
-  gate_.fetch_and(~ConfigSection::kRendering, std::memory_order_seq_cst);
+  blockEnd.finish();
   if (std::exchange(programChangedInBlock_, false) && callbacks.onProgramChanged) {
     callbacks.onProgramChanged();
   }

@@ -25,7 +25,7 @@
 #include "engine/voice.h"
 #include "engine/voice_render_path.h"
 #include "fx/effect_chain.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 #include "fx/halfband_decimator.h"
 #include "library/playing_settings.h"
 #include "library/program_record.h"

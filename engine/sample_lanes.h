@@ -10,7 +10,7 @@
 #include "engine/sample_slot.h"
 #include "engine/svf.h"
 #include "engine/voice_render_path.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 
 namespace velkor {
 

@@ -10,7 +10,7 @@
 #include "engine/envelope.h"
 #include "engine/slot_context.h"
 #include "engine/svf.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 #include "rom/sound_rom.h"
 
 namespace velkor {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/envelope.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 
 namespace velkor {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 
 namespace velkor {
 

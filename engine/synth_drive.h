@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 
 namespace velkor {
 

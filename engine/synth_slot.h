@@ -8,7 +8,7 @@
 #include "engine/envelope.h"
 #include "engine/slot_context.h"
 #include "engine/svf.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 
 namespace velkor {
 

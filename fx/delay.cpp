@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "fx/effect_chain.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 #include "fx/lfo.h"
 #include "fx/soft_clip.h"
 #include "synthdata/lookup_tables.h"

@@ -8,7 +8,7 @@
 
 #include "fx/biquad.h"
 #include "fx/delay_line.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 #include "fx/halfband_decimator.h"
 
 namespace velkor {

@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+#include "dsp/math_constants.h"
+
 namespace velkor {
 namespace {
 
@@ -23,7 +25,6 @@ double besselI0(double x) {
 }
 
 std::array<q30, kHalfbandTaps> designHalfband() {
-  constexpr double kPi = 3.14159265358979323846;
   constexpr double kBeta = 10.0;
   constexpr double kI0OfBeta = 2815.716628466255;  // besselI0(10)
   std::array<double, kHalfbandTaps> windowed{};

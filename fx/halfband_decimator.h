@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 
 namespace velkor {
 

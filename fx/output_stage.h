@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fx/biquad.h"
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 
 namespace velkor {
 

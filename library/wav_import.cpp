@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 #include "rom/sound_rom.h"
 
 namespace velkor {

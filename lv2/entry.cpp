@@ -34,7 +34,7 @@ void activate(LV2_Handle handle) {
 }
 
 void run(LV2_Handle handle, uint32_t frames) {
-  if (QzLv2* plugin = QzLv2::fromHandle(handle)) plugin->run(frames);
+  if (QzLv2* plugin = QzLv2::fromHandle(handle)) plugin->run(frames);  // never throws
 }
 
 void deactivate(LV2_Handle) {}

@@ -19,6 +19,7 @@
 #include "params/param_display.h"
 #include "params/param_registry.h"
 #include "plugin/midi_mapping.h"
+#include "plugin/silence_block.h"
 
 namespace velkor {
 
@@ -201,17 +202,22 @@ void QzLv2::readEvents(int frames) {
   }
 }
 
-void QzLv2::run(uint32_t frames) {
-  instance_->events().clear();
-  applyControlPorts();
+void QzLv2::run(uint32_t frames) noexcept {
   const int count = static_cast<int>(std::min<uint32_t>(frames, 1u << 30));
-  readEvents(count);
-  instance_->events().sortByOffset();
-  const double tempo = blockTempo(tempoValid_, tempo_);
-  if (outL_ == nullptr || outR_ == nullptr) {
-    instance_->render(nullptr, nullptr, 0, tempo);  // the events still reach the engine
-  } else {
-    instance_->render(outL_, outR_, count, tempo);
+  try {
+    instance_->events().clear();
+    applyControlPorts();
+    readEvents(count);
+    instance_->events().sortByOffset();
+    const double tempo = blockTempo(tempoValid_, tempo_);
+    if (outL_ == nullptr || outR_ == nullptr) {
+      instance_->render(nullptr, nullptr, 0, tempo);  // the events still reach the engine
+    } else {
+      instance_->render(outL_, outR_, count, tempo);
+    }
+  } catch (...) {  // no exception reaches the host: the block is dropped and silent
+    instance_->events().clear();
+    silenceBlock(outL_, outR_, count);
   }
 }
 

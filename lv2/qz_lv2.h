@@ -39,7 +39,8 @@ class QzLv2 {
   // Audio thread (connect_port may also come from the host thread before activation).
   void connectPort(uint32_t port, void* data);
   void activate();
-  void run(uint32_t frames);
+  // No exception leaves run: a block that fails is written as silence.
+  void run(uint32_t frames) noexcept;
 
   // The state thread (never at the same time as run): the chunk under kLv2StateChunkUri, and its
   // restore; a preset's program index under kLv2StateProgramUri selects that library program.

@@ -34,8 +34,9 @@ class PluginInstance {
   // Audio thread. Clamps the collected offsets into the block (the shell sorts first when its
   // host does not deliver in order), renders frames samples into outL/outR at tempo and
   // empties the list. With frames ≤ 0 nothing is written, but the events still reach the
-  // engine, so that a note-off in an empty block is never lost.
-  void render(float* outL, float* outR, int frames, double tempo);
+  // engine, so that a note-off in an empty block is never lost. No exception leaves it: a block
+  // that fails (an allocation, a callback that throws) is written as silence.
+  void render(float* outL, float* outR, int frames, double tempo) noexcept;
 
   // Host state, on the thread the host saves and restores on (not the audio thread): the
   // state text, and loading one (texts over kMaxStateBytes and texts without an accepted header

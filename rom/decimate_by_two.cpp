@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "fx/fixed_point.h"
+#include "dsp/fixed_point.h"
 #include "rom/sound_rom.h"
 #include "rom/decimate_by_two.h"
 

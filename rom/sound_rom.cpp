@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "rom/builtin_rom.h"
-#include "rom/parallel_tasks.h"
+#include "dsp/parallel_tasks.h"
 #include "rom/predictive_code.h"
 
 namespace velkor {

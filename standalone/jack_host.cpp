@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "plugin/midi_mapping.h"
+#include "plugin/silence_block.h"
 #include "plugin/plugin_instance.h"
 
 namespace velkor {
@@ -107,7 +108,17 @@ int JackHost::onProcess(jack_nframes_t frames, void* self) {
   auto* outR = static_cast<float*>(jack_port_get_buffer(host.outR_, frames));
   void* midi = jack_port_get_buffer(host.midiIn_, frames);
   if (outL == nullptr || outR == nullptr) return 0;
-  EventList& events = host.instance_.events();
+  try {
+    host.processBlock(outL, outR, midi, frames);
+  } catch (...) {  // no exception unwinds through JACK's thread: the block is silent
+    host.instance_.events().clear();
+    silenceBlock(outL, outR, static_cast<int>(frames));
+  }
+  return 0;
+}
+
+void JackHost::processBlock(float* outL, float* outR, void* midi, jack_nframes_t frames) {
+  EventList& events = instance_.events();
   events.clear();
   if (midi != nullptr) {
     const uint32_t count = jack_midi_get_event_count(midi);
@@ -123,11 +134,10 @@ int JackHost::onProcess(jack_nframes_t frames, void* self) {
     }
   }
   jack_position_t position;
-  jack_transport_query(host.client_, &position);  // the tempo, when a timebase master sets one
+  jack_transport_query(client_, &position);  // the tempo, when a timebase master sets one
   const bool tempoValid = (position.valid & JackPositionBBT) != 0 && position.beats_per_minute > 0;
-  host.block_.render(outL, outR, static_cast<int>(frames),
-                     blockTempo(tempoValid, position.beats_per_minute));
-  return 0;
+  block_.render(outL, outR, static_cast<int>(frames),
+                blockTempo(tempoValid, position.beats_per_minute));
 }
 
 int JackHost::onSampleRate(jack_nframes_t rate, void* self) {

@@ -48,7 +48,9 @@ class JackHost {
   unsigned bufferSize() const;
 
  private:
+  // The process callback: one block, with no exception unwinding into JACK.
   static int onProcess(jack_nframes_t frames, void* self);
+  void processBlock(float* outL, float* outR, void* midi, jack_nframes_t frames);
   static int onSampleRate(jack_nframes_t rate, void* self);
   static int onBufferSize(jack_nframes_t frames, void* self);
   static void onShutdown(jack_status_t code, const char* reason, void* self);

@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <mutex>
-#include <numbers>
+
+#include "dsp/math_constants.h"
 
 namespace velkor {
 
@@ -15,8 +16,6 @@ int16_t gSine[kSineTableSize + 1];
 int32_t gPanCos[kPanTableSize + 1];
 int32_t gPanSin[kPanTableSize + 1];
 int16_t gInterp[kInterpPhases][kInterpTapCount];
-
-constexpr double kPi = std::numbers::pi;
 
 // Modified Bessel function of the first kind, order 0, as the truncated series
 // 1 + Σ_{i=1…29} Π_{m=1…i} (x/(2m))².

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <span>
 #include <thread>
 
-#include "rom/parallel_tasks.h"
+#include "dsp/math_constants.h"
+#include "dsp/parallel_tasks.h"
 #include "rom/sound_rom.h"
 #include "synthdata/lookup_tables.h"
 
@@ -27,7 +27,6 @@ int32_t roundedSample(double x) {
   return t + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
 }
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kN = kWaveTableSize;
 constexpr int kLog2N = 11;
 

@@ -8,6 +8,7 @@ packages=(
   fluid-soundfont-gm fluidsynth libebur128-dev fonts-dejavu-core fonts-dejavu-extra
   lv2-dev liblilv-dev lilv-utils  # the LV2 bundle and its lilv test host
   libjack-jackd2-dev jackd2        # the standalone velkor and its tests
+  python3                          # the factory bank generator (its regenerate test)
 )
 missing=()
 for p in "${packages[@]}"; do

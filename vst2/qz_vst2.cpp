@@ -7,6 +7,7 @@
 #include "library/program_library.h"
 #include "params/param_rows.h"
 #include "plugin/midi_mapping.h"
+#include "plugin/silence_block.h"
 
 namespace velkor {
 namespace {
@@ -209,13 +210,28 @@ intptr_t dispatcherEntry(vst2::AEffect* effect, int32_t opcode, int32_t index, i
   }
 }
 
+// No exception crosses into the host: a failed block adds nothing (accumulating) or is
+// written as silence (replacing).
 void processEntry(vst2::AEffect* effect, float** /*inputs*/, float** outputs, int32_t frames) {
-  if (QzVst2* plugin = QzVst2::fromEffect(effect)) plugin->processAccumulating(outputs, frames);
+  QzVst2* plugin = QzVst2::fromEffect(effect);
+  if (plugin == nullptr) return;
+  try {
+    plugin->processAccumulating(outputs, frames);
+  } catch (...) {
+    plugin->instance.events().clear();
+  }
 }
 
 void processReplacingEntry(vst2::AEffect* effect, float** /*inputs*/, float** outputs,
                            int32_t frames) {
-  if (QzVst2* plugin = QzVst2::fromEffect(effect)) plugin->processReplacing(outputs, frames);
+  QzVst2* plugin = QzVst2::fromEffect(effect);
+  if (plugin == nullptr) return;
+  try {
+    plugin->processReplacing(outputs, frames);
+  } catch (...) {
+    plugin->instance.events().clear();
+    if (outputs != nullptr) silenceBlock(outputs[0], outputs[1], frames);
+  }
 }
 
 void setParameterEntry(vst2::AEffect* effect, int32_t index, float value) {

@@ -48,7 +48,8 @@ class QzVst2 {
   void setParameter(int32_t index, float value);
 
   // Audio thread: renders frames into outputs[0] and outputs[1], consuming the pending
-  // events. processAccumulating adds the rendered block to what the buffers hold.
+  // events. processAccumulating adds the rendered block to what the buffers hold. The C entry
+  // points catch what these throw: no exception reaches the host.
   void processReplacing(float** outputs, int32_t frames);
   void processAccumulating(float** outputs, int32_t frames);
 

@@ -11,6 +11,7 @@
 
 #include "library/program_library.h"
 #include "plugin/param_bridge.h"
+#include "plugin/silence_block.h"
 #include "vst3/note_expression_types.h"
 #include "vst3/qz_view.h"
 #include "vst3/host_strings.h"
@@ -371,6 +372,20 @@ bool QzVst3::findNote(int32 noteId, int& channel, int& key) const {
 }
 
 tresult QzVst3::process(ProcessData& data) {
+  try {
+    return processBlock(data);
+  } catch (...) {  // no exception reaches the host: the block is dropped and silent
+    instance_->events().clear();
+    if (data.numOutputs >= 1 && data.outputs != nullptr && data.outputs[0].numChannels >= 2 &&
+        data.symbolicSampleSize == kSample32 && data.outputs[0].channelBuffers32 != nullptr) {
+      Sample32** channels = data.outputs[0].channelBuffers32;
+      silenceBlock(channels[0], channels[1], data.numSamples);
+    }
+    return kResultFalse;
+  }
+}
+
+tresult QzVst3::processBlock(ProcessData& data) {
   processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   EventList& events = instance_->events();
   events.clear();

@@ -101,7 +101,8 @@ class QzVst3 final : public ComponentStateEntries,
   vst3::tresult setProcessing(vst3::TBool state) override;
   // Audio thread: parameter changes, events, tempo, then one engine block; rows a learned MIDI
   // controller moved go to the host as output parameter changes (performEdit is the UI
-  // thread's path only).
+  // thread's path only). No exception reaches the host: a block that fails is silent and
+  // answers kResultFalse.
   vst3::tresult process(vst3::ProcessData& data) override;
   vst3::uint32 getTailSamples() override;
 
@@ -186,6 +187,7 @@ class QzVst3 final : public ComponentStateEntries,
   // Audio thread: one point at offset 0 for each row a learned controller moved; with no
   // output list the rows are dropped (the engine and the editor have the values already).
   void reportLearnedRows(vst3::IParameterChanges* changes);
+  vst3::tresult processBlock(vst3::ProcessData& data);
   // The channel and key of the note the host started with noteId (false when not known).
   bool findNote(vst3::int32 noteId, int& channel, int& key) const;
 

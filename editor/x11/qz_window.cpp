@@ -18,6 +18,8 @@
 #include "editor/x11/x11_warning_box.h"
 #include "engine/qz_engine.h"
 #include "library/options.h"
+#include "library/platform/file_io.h"
+#include "library/platform/user_folder.h"
 
 namespace velkor {
 
@@ -596,6 +598,14 @@ void QzWindow::showWarning(const std::string& title, const std::string& text) {
   if (!isOpen()) return;
   pendingWarnings_.emplace_back(title, text);
   pollWarnings();
+}
+
+std::string QzWindow::userFolder() { return velkor::userFolder(); }
+
+bool QzWindow::openUserFolder() { return velkor::openUserFolder(); }
+
+bool QzWindow::readFile(const std::string& path, std::string& text) {
+  return readWholeFile(path, text);
 }
 
 void QzWindow::pollWarnings() {

@@ -87,6 +87,9 @@ class QzWindow final : public EditorHost {
   bool chooseWavFile(std::string& path) override;
   bool chooseTuningFile(bool mapping, std::string& path) override;
   void showWarning(const std::string& title, const std::string& text) override;
+  std::string userFolder() override;
+  bool openUserFolder() override;
+  bool readFile(const std::string& path, std::string& text) override;
 
   // The desktop file choosers tried in order before the drawn one (program names looked up
   // in PATH). Tests empty the list to get the drawn chooser.

@@ -3,7 +3,9 @@
 // all rendered with every operator new on the rendering thread counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "clap/clap_factory.h"
 #include "clap/qz_clap.h"
@@ -65,6 +67,37 @@ TEST(ClapAllocations, ProcessAllocatesNothing) {
   EXPECT_GT(blocks[1]->peak(), 0.0f);
   EXPECT_EQ(pushed, 32);  // 16 gesture pairs
   plugin->onMainThread(plugin);
+  plugin->destroy(plugin);
+}
+
+// A block that throws inside the engine reaches the host as silence, never as an exception;
+// the engine renders again afterwards.
+TEST(ClapAllocations, AFailingBlockIsSilentAndTheNextOnesRender) {
+  TestHost host;
+  const Plugin* plugin = velkor::kClapFactory.createPlugin(&velkor::kClapFactory, &host.host,
+                                                           velkor::kClapDescriptor.id);
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
+  velkor::QzEngine& engine = velkor::QzClap::fromPlugin(plugin)->instance()->engine();
+  engine.eventProbe = [](void*, const velkor::MidiEvent&, int) { throw std::runtime_error("failing block"); };
+  Block failing(256);
+  failing.in.midi(0, 0x90, 60, 100);
+  std::fill(failing.left.begin(), failing.left.end(), 1.0f);
+  std::fill(failing.right.begin(), failing.right.end(), 1.0f);
+  EXPECT_NO_THROW(plugin->process(plugin, &failing.process));
+  EXPECT_EQ(failing.peak(), 0.0f);
+
+  engine.eventProbe = nullptr;
+  Block next(256);
+  next.in.midi(0, 0x90, 64, 100);
+  float loudest = 0.0f;
+  for (int b = 0; b < 20 && loudest == 0.0f; ++b) {
+    ASSERT_EQ(plugin->process(plugin, &next.process), kProcessContinue);
+    loudest = next.peak();
+  }
+  EXPECT_GT(loudest, 0.0f);
+  plugin->deactivate(plugin);
   plugin->destroy(plugin);
 }
 

@@ -1,6 +1,6 @@
 // An EditorHost without a window, so the whole editor runs in tests: it records the menus,
 // resize requests, warnings and text-field calls the editor makes, and answers menus and the
-// WAV dialog from a script. Resizing behaves like the window host: scale = width / 1200,
+// WAV dialog from a script; the user folder and file reads are the platform's. Resizing behaves like the window host: scale = width / 1200,
 // clamped to 0.5…3.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "editor/editor_host.h"
+#include "library/platform/file_io.h"
+#include "library/platform/user_folder.h"
 
 namespace velkor::test {
 
@@ -79,6 +81,13 @@ class TestEditorHost : public EditorHost {
     fieldShown = show && nativeTextField;
   }
   bool textFieldActive() override { return fieldShown; }
+  // The user folder and file reads are the real ones, as in the window host (the tests run
+  // with their own HOME).
+  std::string userFolder() override { return velkor::userFolder(); }
+  bool openUserFolder() override { return velkor::openUserFolder(); }
+  bool readFile(const std::string& path, std::string& text) override {
+    return readWholeFile(path, text);
+  }
 };
 
 }  // namespace velkor::test

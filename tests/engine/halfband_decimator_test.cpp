@@ -17,12 +17,11 @@
 #include <random>
 #include <vector>
 
+#include "dsp/math_constants.h"
 #include "fx/halfband_decimator.h"
 
 namespace velkor {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Output level relative to the input level for a sine at f cycles per input sample.
 double gainAt(double f) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "dsp/math_constants.h"
 #include "tools/rombuild/keymap_list.h"
 #include "tools/rombuild/pitch_measure.h"
 #include "tools/rombuild/sample_dsp.h"
@@ -13,8 +13,6 @@
 
 namespace velkor {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // Harmonics 1, 2 and 3 of a period of `period` samples.
 std::vector<double> tone(size_t n, double period, double amplitude = 10000.0) {

@@ -8,16 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <thread>
 #include <vector>
 
+#include "dsp/math_constants.h"
 #include "rom/sound_rom.h"
 
 namespace velkor {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // A set built once for the whole suite from the classic spectra.
 class Wavetables : public ::testing::Test {

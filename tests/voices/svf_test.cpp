@@ -7,13 +7,13 @@
 #include <complex>
 #include <vector>
 
+#include "dsp/math_constants.h"
 #include "engine/svf.h"
 
 namespace velkor {
 namespace {
 
 constexpr double kFs = 88200.0;
-constexpr double kPi = 3.14159265358979323846;
 // An impulse of 8 × full scale keeps the response well above the integrators' truncation
 // steps, which at a 100 Hz cutoff would otherwise move the measured −3 dB point by 1 %.
 constexpr int32_t kImpulse = 1 << 26;
