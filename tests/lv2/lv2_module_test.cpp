@@ -5,6 +5,7 @@
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,24 @@ TEST_F(Lv2Module, BundleDescribesPortsFeaturesUiAndPresetsFromTheRegistry) {
   ASSERT_EQ(lilv_uis_size(uis), 1u);
   EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(lilv_uis_get(uis, lilv_uis_begin(uis)))), velkor::kLv2UiUri);
   lilv_uis_free(uis);
+  // The UI works without instance-access (through port writes and the notify port's reports).
+  const auto uiUri = node(velkor::kLv2UiUri);
+  auto uiFeatures = [&](const char* predicate) {
+    std::vector<std::string> uris;
+    const auto p = node(predicate);
+    LilvNodes* found = lilv_world_find_nodes(w, uiUri.get(), p.get(), nullptr);
+    LILV_FOREACH(nodes, i, found) uris.push_back(lilv_node_as_uri(lilv_nodes_get(found, i)));
+    lilv_nodes_free(found);
+    std::sort(uris.begin(), uris.end());
+    return uris;
+  };
+  EXPECT_EQ(uiFeatures(LV2_CORE__requiredFeature),
+            (std::vector<std::string>{LV2_UI__idleInterface, LV2_UI__parent}));
+  const auto optional = uiFeatures(LV2_CORE__optionalFeature);
+  EXPECT_NE(std::find(optional.begin(), optional.end(), "http://lv2plug.in/ns/ext/instance-access"),
+            optional.end());
+  const LilvPort* notify = lilv_plugin_get_port_by_index(plugin, velkor::kLv2NotifyPort);
+  EXPECT_TRUE(lilv_port_is_a(plugin, notify, atomPort.get()) && lilv_port_is_a(plugin, notify, output.get()));
 
   const auto presetClass = node(LV2_PRESETS__Preset);
   LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass.get());
@@ -273,6 +292,62 @@ TEST_F(Lv2Module, PresetsAndProgramChangesSelectLibraryPrograms) {
   instance.events.midi(10, {0xC5, 42});  // any channel
   instance.run(128);
   EXPECT_EQ(chunkValue(instance.saveChunk(), "prog"), "42");
+}
+
+// The editor model's messages on the events port and the plug-in's reports on the notify port.
+TEST_F(Lv2Module, UiMessagesSelectProgramsAndNotifyReportsTheProgram) {
+  Instance instance(*world_, map_);
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const int volume = registry.indexOfKey("vol");
+  instance.param(volume) = 0.25f;
+  instance.run(64);  // a new instance reports once, with the port value applied
+  auto report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 0);
+  ASSERT_EQ(report->values.size(), size_t(velkor::kParamCount));
+  EXPECT_FLOAT_EQ(report->values[size_t(volume)], registry.toNormalized(volume, 0.25f));
+  instance.run(64);
+  EXPECT_FALSE(instance.report().has_value());  // nothing changed
+
+  instance.events.message(velkor::kLv2MsgSelectProgram, 42);
+  instance.run(64);
+  EXPECT_EQ(chunkValue(instance.saveChunk(), "prog"), "42");
+  report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 42);
+
+  // Rows outside the library, a missing or mistyped program: nothing changes.
+  instance.events.message(velkor::kLv2MsgSelectProgram, -1);
+  instance.events.message(velkor::kLv2MsgSelectProgram, 1 << 30);
+  instance.events.message(velkor::kLv2MsgSelectProgram);
+  instance.run(64);
+  EXPECT_EQ(chunkValue(instance.saveChunk(), "prog"), "42");
+  EXPECT_FALSE(instance.report().has_value());
+
+  // A MIDI program change and a restored state are reported; a report waits for a buffer
+  // large enough to hold it.
+  instance.events.midi(3, {0xC0, 7});
+  instance.notifyCapacity = 256;
+  instance.run(64);
+  EXPECT_FALSE(instance.report().has_value());
+  instance.notifyCapacity = velkor::kLv2NotifyMinimumSize - sizeof(LV2_Atom);
+  instance.run(64);
+  report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 7);
+  Instance other(*world_, map_);
+  other.events.message(velkor::kLv2MsgSelectProgram, 17);
+  other.run(16);
+  ASSERT_EQ(instance.restoreProperty(velkor::kLv2StateChunkUri, LV2_ATOM__Chunk, other.saveChunk()),
+            LV2_STATE_SUCCESS);
+  instance.run(64);
+  report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 17);
+
+  instance.events.message(velkor::kLv2MsgReport);
+  instance.run(64);
+  EXPECT_TRUE(instance.report().has_value());
 }
 
 TEST_F(Lv2Module, RefusesOrClampsBadHostInput) {
