@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "library/program_library.h"
+#include "lv2/atom_property.h"
 #include "params/param_display.h"
 #include "params/param_registry.h"
 #include "plugin/midi_mapping.h"
@@ -160,8 +161,7 @@ void QzLv2::applyControlPorts() {
 }
 
 void QzLv2::readPosition(const LV2_Atom_Object* object) {
-  const LV2_Atom* bpm = nullptr;
-  lv2_atom_object_get(object, urids_.timeBeatsPerMinute, &bpm, 0);
+  const LV2_Atom* bpm = lv2FindProperty(object, urids_.timeBeatsPerMinute);
   if (bpm == nullptr) return;
   if (bpm->type == urids_.atomFloat && bpm->size >= sizeof(float)) {
     tempo_ = reinterpret_cast<const LV2_Atom_Float*>(bpm)->body;
@@ -218,8 +218,7 @@ void QzLv2::readMessage(const LV2_Atom_Object* object) {
   if (object->body.otype == urids_.msgReport) {
     reportDue_.store(true, std::memory_order_relaxed);
   } else if (object->body.otype == urids_.msgSelectProgram) {
-    const LV2_Atom* program = nullptr;
-    lv2_atom_object_get(object, urids_.msgProgram, &program, 0);
+    const LV2_Atom* program = lv2FindProperty(object, urids_.msgProgram);
     if (program != nullptr && program->type == urids_.atomInt && program->size >= sizeof(int32_t)) {
       engine().selectProgramOnAudioThread(reinterpret_cast<const LV2_Atom_Int*>(program)->body);
     }

@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 
+#include "lv2/atom_property.h"
 #include "lv2/editor_access.h"
 #include "lv2/lv2_ports.h"
 
@@ -214,9 +215,8 @@ void readReport(Lv2Ui& ui, const LV2_Atom* atom, uint32_t size) {
   }
   const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
   if (object->body.otype != ui.msgCurrent) return;
-  const LV2_Atom* program = nullptr;
-  const LV2_Atom* values = nullptr;
-  lv2_atom_object_get(object, ui.msgProgram, &program, ui.msgValues, &values, 0);
+  const LV2_Atom* program = lv2FindProperty(object, ui.msgProgram);
+  const LV2_Atom* values = lv2FindProperty(object, ui.msgValues);
   if (program == nullptr || program->type != ui.atomInt || program->size < sizeof(int32_t)) return;
   const int32_t row = reinterpret_cast<const LV2_Atom_Int*>(program)->body;
   const float* normalized = nullptr;

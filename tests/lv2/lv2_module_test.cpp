@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "lv2_host.h"
+#include "lv2/atom_property.h"
 #include "library/state_chunk.h"
 #include "params/param_registry.h"
 #include "vst3/class_info.h"
@@ -348,6 +349,42 @@ TEST_F(Lv2Module, UiMessagesSelectProgramsAndNotifyReportsTheProgram) {
   instance.events.message(velkor::kLv2MsgReport);
   instance.run(64);
   EXPECT_TRUE(instance.report().has_value());
+}
+
+// Properties are found only where the object's size holds their header and their value.
+TEST(Lv2AtomProperty, LooksUpOnlyWithinTheObject) {
+  UridMap map;
+  std::vector<uint64_t> storage(64);
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(&forge, map.mapInterface());
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(storage.data()), storage.size() * 8);
+  LV2_Atom_Forge_Frame frame;
+  lv2_atom_forge_object(&forge, &frame, 0, map.map(velkor::kLv2MsgSelectProgram));
+  lv2_atom_forge_key(&forge, 11);
+  lv2_atom_forge_int(&forge, 5);
+  lv2_atom_forge_key(&forge, 12);
+  lv2_atom_forge_int(&forge, 6);
+  lv2_atom_forge_pop(&forge, &frame);
+  auto* object = reinterpret_cast<LV2_Atom_Object*>(storage.data());
+  const uint32_t size = object->atom.size;  // 8 + 2 × 24
+  auto* second = reinterpret_cast<LV2_Atom_Property_Body*>(reinterpret_cast<uint8_t*>(&object->body) + 8 + 24);
+  struct Case { const char* what; uint32_t objectSize, secondValueSize; bool first, second; };
+  const Case cases[] = {
+      {"whole object", size, 4, true, true},
+      {"second value cut off", size - 5, 4, true, false},
+      {"second header cut off", size - 16, 4, true, false},
+      {"second value claims more than is left", size, 1000, true, false},
+      {"value size near 2^32", size, 0xFFFFFFF8u, true, false},
+      {"no room for any property", 8, 4, false, false},
+      {"smaller than its body", 4, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    object->atom.size = c.objectSize;
+    second->value.size = c.secondValueSize;
+    EXPECT_EQ(velkor::lv2FindProperty(object, 11) != nullptr, c.first) << c.what;
+    EXPECT_EQ(velkor::lv2FindProperty(object, 12) != nullptr, c.second) << c.what;
+    EXPECT_EQ(velkor::lv2FindProperty(object, 13), nullptr) << c.what;
+  }
 }
 
 TEST_F(Lv2Module, RefusesOrClampsBadHostInput) {
