@@ -19,7 +19,10 @@ export LV2_PATH="$HOME/.lv2:/usr/lib/lv2"
 cp "$here/velkor_test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 export VELKOR_SESSION_DIR=$work/session VELKOR_EXPORT_DIR=$work/export VELKOR_PARAM=0 VELKOR_VALUE=0.3125
 export VELKOR_PLUGIN_TYPE=LV2
-# As in vst3_check.sh: Ardour 7.3's session tool may abort in its own teardown after quit().
+# As in vst3_check.sh: Ardour 7.3's session tool may abort in its own teardown after quit()
+# ("double free or corruption", "free(): invalid size"). Caught under gdb, the abort is in
+# Session::~Session, where SimpleExport drops its ExportProfileManager and a PortExportChannel
+# destructor frees twice, with no frame of Velkor's on any thread; what counts is what it wrote.
 lua() {
   local status=0
   ardour7-lua "$@" 2>&1 | quiet || status=$?
