@@ -184,6 +184,22 @@ void QzEngine::postUiMidi(uint8_t status, uint8_t data1, uint8_t data2) {
   writeIndex_.store(next, std::memory_order_release);
 }
 
+int QzEngine::takeUiMidi(MidiEvent* out, int max) {
+  int count = 0;
+  for (int r = readIndex_.load(std::memory_order_relaxed);
+       count < max && r != writeIndex_.load(std::memory_order_acquire);
+       r = (r + 1) & (kUiRingSize - 1)) {
+    const int32_t entry = uiMidiRing_[static_cast<size_t>(r)];
+    MidiEvent& message = out[count++];
+    message = MidiEvent{};
+    message.status = static_cast<uint8_t>(entry & 0xFF);
+    message.data1 = static_cast<uint8_t>((entry >> 8) & 0xFF);
+    message.data2 = static_cast<uint8_t>((entry >> 16) & 0xFF);
+    readIndex_.store((r + 1) & (kUiRingSize - 1), std::memory_order_release);
+  }
+  return count;
+}
+
 void QzEngine::allNotesOff(bool hard) {
   arpReset();
   for (int v = 0; v < kVoiceCount; ++v) {

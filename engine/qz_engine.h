@@ -117,6 +117,10 @@ class QzEngine {
   // UI thread: queue a MIDI message for the start of the next control tick; dropped when
   // 1023 messages are already waiting.
   void postUiMidi(uint8_t status, uint8_t data1, uint8_t data2);
+  // For an engine that never renders (an editor model whose shell sends the editor's MIDI to
+  // an engine elsewhere), on the UI thread: takes up to max queued messages into out, oldest
+  // first, and returns how many.
+  int takeUiMidi(MidiEvent* out, int max);
 
   // Clears the arpeggiator, the sustain pedal and the mono stack; hard silences every voice at
   // once, soft releases them.

@@ -12,6 +12,9 @@
 #include "lv2/qz_lv2.h"
 
 namespace velkor {
+
+extern const Lv2EditorAccess kLv2EditorAccess;  // editor_access.cpp
+
 namespace {
 
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
@@ -65,8 +68,12 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
 
 const LV2_State_Interface kStateInterface{saveState, restoreState};
 
+// The editor table is offered here too, for the UI binary when the host gives no
+// instance-access (it then loads this binary itself).
 const void* extensionData(const char* uri) {
-  if (uri != nullptr && std::strcmp(uri, LV2_STATE__interface) == 0) return &kStateInterface;
+  if (uri == nullptr) return nullptr;
+  if (std::strcmp(uri, LV2_STATE__interface) == 0) return &kStateInterface;
+  if (std::strcmp(uri, kLv2EditorAccessUri) == 0) return &kLv2EditorAccess;
   return nullptr;
 }
 

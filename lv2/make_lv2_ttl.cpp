@@ -1,6 +1,6 @@
 // velkor-lv2-ttl OUTDIR: writes the LV2 bundle's Turtle files from the parameter registry and
 // the factory bank, so that they never drift from the code: manifest.ttl (plug-in, UI and
-// presets), Velkor.ttl (the plug-in's ports and features, the UI's features) and presets.ttl
+// presets), Velkor.ttl (the plug-in's ports and features, the UI's features and notification) and presets.ttl
 // (one pset:Preset per factory program, selecting it through the state's program property).
 // Exit status 2 when a file cannot be written.
 #include <cstdio>
@@ -31,6 +31,7 @@ constexpr const char* kPrefixes =
     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time:  <http://lv2plug.in/ns/ext/time#> .\n"
     "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -177,12 +178,24 @@ std::string pluginTtl() {
         << "    lv2:designation " << sides[i][2] << " ;\n  ]";
   }
   for (int row = 0; row < kParamCount; ++row) writeControlPort(out, row);
+  out << " , [\n    a lv2:OutputPort, atom:AtomPort ;\n"
+      << "    atom:bufferType atom:Sequence ;\n"
+      << "    atom:supports atom:Object ;\n"
+      << "    lv2:designation lv2:control ;\n"
+      << "    rsz:minimumSize " << kLv2NotifyMinimumSize << " ;\n"
+      << "    lv2:index " << kLv2NotifyPort << " ;\n"
+      << "    lv2:symbol \"notify\" ;\n"
+      << "    lv2:name \"Notify\" ;\n"
+      << "    rdfs:comment \"The current program and its parameter values, for a UI that does not "
+         "share the plug-in's process\" ;\n  ]";
   out << " .\n\n";
   out << "<" << kLv2UiUri << ">\n"
       << "  a ui:X11UI ;\n"
-      << "  lv2:requiredFeature ui:idleInterface, ui:parent, "
+      << "  lv2:requiredFeature ui:idleInterface, ui:parent ;\n"
+      << "  lv2:optionalFeature ui:resize, ui:touch, urid:map, "
          "<http://lv2plug.in/ns/ext/instance-access> ;\n"
-      << "  lv2:optionalFeature ui:resize, ui:touch ;\n"
+      << "  ui:portNotification [\n    ui:plugin <" << kLv2PluginUri << "> ;\n"
+      << "    lv2:symbol \"notify\" ;\n    ui:protocol atom:eventTransfer\n  ] ;\n"
       << "  lv2:extensionData ui:idleInterface, ui:resize .\n";
   return out.str();
 }

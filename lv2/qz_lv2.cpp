@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "library/program_library.h"
+#include "lv2/atom_property.h"
 #include "params/param_display.h"
 #include "params/param_registry.h"
 #include "plugin/midi_mapping.h"
@@ -76,8 +77,11 @@ QzLv2* QzLv2::create(double rate, const LV2_Feature* const* features) {
                        m(LV2_ATOM__Float),    m(LV2_ATOM__Double),   m(LV2_ATOM__Int),
                        m(LV2_ATOM__Long),     m(LV2_ATOM__Chunk),    m(LV2_ATOM__String),
                        m(LV2_MIDI__MidiEvent), m(LV2_TIME__Position), m(LV2_TIME__beatsPerMinute),
-                       m(kLv2StateChunkUri),  m(kLv2StateProgramUri)};
+                       m(kLv2StateChunkUri),  m(kLv2StateProgramUri), m(kLv2MsgSelectProgram),
+                       m(kLv2MsgReport),      m(kLv2MsgCurrent),     m(kLv2MsgProgram),
+                       m(kLv2MsgValues)};
   auto* plugin = new QzLv2(rate, urids);
+  lv2_atom_forge_init(&plugin->forge_, const_cast<LV2_URID_Map*>(map));
   plugin->sequenceCapacity_ = sequenceCapacity(
       static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options)),
       m(LV2_BUF_SIZE__sequenceSize), urids.atomInt);
@@ -94,6 +98,8 @@ QzLv2::QzLv2(double rate, const Lv2Urids& urids)
     applied_[static_cast<size_t>(row)] = registry.info(row).defaultValue;
   }
   engine().updateSampleRate(rate);
+  // Called on the audio thread (MIDI program changes, UI selections) or the state thread.
+  engine().callbacks.onProgramChanged = [this] { reportDue_.store(true, std::memory_order_release); };
 }
 
 QzLv2* QzLv2::fromHandle(LV2_Handle handle) {
@@ -108,6 +114,8 @@ void QzLv2::connectPort(uint32_t port, void* data) {
     outL_ = static_cast<float*>(data);
   } else if (port == kLv2OutRightPort) {
     outR_ = static_cast<float*>(data);
+  } else if (port == kLv2NotifyPort) {
+    notify_ = static_cast<LV2_Atom_Sequence*>(data);
   } else if (const int row = lv2PortRow(port); row >= 0) {
     controls_[static_cast<size_t>(row)] = static_cast<const float*>(data);
   }
@@ -154,8 +162,7 @@ void QzLv2::applyControlPorts() {
 }
 
 void QzLv2::readPosition(const LV2_Atom_Object* object) {
-  const LV2_Atom* bpm = nullptr;
-  lv2_atom_object_get(object, urids_.timeBeatsPerMinute, &bpm, 0);
+  const LV2_Atom* bpm = lv2FindProperty(object, urids_.timeBeatsPerMinute);
   if (bpm == nullptr) return;
   if (bpm->type == urids_.atomFloat && bpm->size >= sizeof(float)) {
     tempo_ = reinterpret_cast<const LV2_Atom_Float*>(bpm)->body;
@@ -196,10 +203,57 @@ void QzLv2::readEvents(int frames) {
     } else if ((type == urids_.atomObject || type == urids_.atomBlank) &&
                eventSize >= sizeof(LV2_Atom_Object_Body)) {
       const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-      if (object->body.otype == urids_.timePosition) readPosition(object);
+      if (object->body.otype == urids_.timePosition) {
+        readPosition(object);
+      } else {
+        readMessage(object);
+      }
     }
     offset += static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + lv2_atom_pad_size(eventSize);
   }
+}
+
+// The UI's messages (editor model): a library program it selected, or a request for a report.
+// The program is taken over from the record the library keeps ready: no parsing, no allocation.
+void QzLv2::readMessage(const LV2_Atom_Object* object) {
+  if (object->body.otype == urids_.msgReport) {
+    reportDue_.store(true, std::memory_order_relaxed);
+  } else if (object->body.otype == urids_.msgSelectProgram) {
+    const LV2_Atom* program = lv2FindProperty(object, urids_.msgProgram);
+    if (program != nullptr && program->type == urids_.atomInt && program->size >= sizeof(int32_t)) {
+      engine().selectProgramOnAudioThread(reinterpret_cast<const LV2_Atom_Int*>(program)->body);
+    }
+  }
+}
+
+// The notify port's sequence: empty, or the report of the current program when one is due and
+// the host's buffer holds it (else it waits for a block whose buffer does).
+void QzLv2::writeNotify() {
+  if (notify_ == nullptr) return;
+  const uint32_t capacity = notify_->atom.size;
+  if (capacity < sizeof(LV2_Atom_Sequence)) return;
+  lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<uint8_t*>(notify_), capacity);
+  LV2_Atom_Forge_Frame sequence;
+  lv2_atom_forge_sequence_head(&forge_, &sequence, 0);
+  constexpr uint32_t kReportBytes = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object) +
+                                    2 * sizeof(LV2_Atom_Property_Body) + 8 +
+                                    sizeof(LV2_Atom_Vector) + kParamCount * sizeof(float) + 8;
+  if (reportDue_.load(std::memory_order_acquire) &&
+      capacity >= sizeof(LV2_Atom_Sequence) + kReportBytes) {
+    reportDue_.store(false, std::memory_order_relaxed);
+    for (int row = 0; row < kParamCount; ++row) {
+      reportValues_[static_cast<size_t>(row)] = engine().getParamNormalized(row);
+    }
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &object, 0, urids_.msgCurrent);
+    lv2_atom_forge_key(&forge_, urids_.msgProgram);
+    lv2_atom_forge_int(&forge_, engine().currentProgram.load());
+    lv2_atom_forge_key(&forge_, urids_.msgValues);
+    lv2_atom_forge_vector(&forge_, sizeof(float), forge_.Float, kParamCount, reportValues_.data());
+    lv2_atom_forge_pop(&forge_, &object);
+  }
+  lv2_atom_forge_pop(&forge_, &sequence);
 }
 
 void QzLv2::run(uint32_t frames) noexcept {
@@ -219,6 +273,7 @@ void QzLv2::run(uint32_t frames) noexcept {
     instance_->events().clear();
     silenceBlock(outL_, outR_, count);
   }
+  writeNotify();
 }
 
 LV2_State_Status QzLv2::save(LV2_State_Store_Function store, LV2_State_Handle state) {

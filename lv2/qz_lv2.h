@@ -4,6 +4,7 @@
 #pragma once
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -25,7 +26,7 @@ inline constexpr int kLv2MaxEventsPerBlock = 1024;
 struct Lv2Urids {
   LV2_URID atomSequence, atomObject, atomBlank, atomFloat, atomDouble, atomInt, atomLong,
       atomChunk, atomString, midiEvent, timePosition, timeBeatsPerMinute, stateChunk,
-      stateProgram;
+      stateProgram, msgSelectProgram, msgReport, msgCurrent, msgProgram, msgValues;
 };
 
 class QzLv2 {
@@ -60,6 +61,8 @@ class QzLv2 {
   void applyControlPorts();
   void readEvents(int frames);
   void readPosition(const LV2_Atom_Object* object);
+  void readMessage(const LV2_Atom_Object* object);
+  void writeNotify();
 
   Lv2InstanceHead head_;
   Lv2Urids urids_;
@@ -68,6 +71,12 @@ class QzLv2 {
   const LV2_Atom_Sequence* events_ = nullptr;
   float* outL_ = nullptr;
   float* outR_ = nullptr;
+  LV2_Atom_Sequence* notify_ = nullptr;
+  LV2_Atom_Forge forge_{};
+  // Set when the UI asked, the program changed or a state was restored: the next block
+  // reports the current program on the notify port.
+  std::atomic<bool> reportDue_{true};
+  std::array<float, kParamCount> reportValues_{};
   std::array<const float*, kParamCount> controls_{};
   // The control port value last applied to each row; the row's default at first.
   std::array<float, kParamCount> applied_{};

@@ -35,7 +35,7 @@ struct Host {
     const LV2_Feature* features[] = {&mapFeature, nullptr};
     plugin = velkor::QzLv2::create(48000.0, features);
     check(plugin != nullptr);
-    for (uint32_t p = velkor::kLv2FirstParamPort; p < velkor::kLv2PortCount; ++p) {
+    for (uint32_t p = velkor::kLv2FirstParamPort; p < velkor::kLv2NotifyPort; ++p) {
       plugin->connectPort(p, &controls[p]);
     }
     plugin->connectPort(velkor::kLv2OutLeftPort, left);

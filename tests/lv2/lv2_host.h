@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ class Sequence {
  public:
   explicit Sequence(UridMap& map) : storage_(kBytes / 8) {
     lv2_atom_forge_init(&forge_, map.mapInterface());
+    map_ = map.mapInterface();
     midiEvent_ = map.map(LV2_MIDI__MidiEvent);
     timePosition_ = map.map(LV2_TIME__Position);
     beatsPerMinute_ = map.map(LV2_TIME__beatsPerMinute);
@@ -113,6 +115,18 @@ class Sequence {
     lv2_atom_forge_float(&forge_, beatsPerMinute);
     lv2_atom_forge_pop(&forge_, &object);
   }
+  // A UI message object (editor model): otype, with a program property when program is set.
+  void message(const char* otype, std::optional<int32_t> program = std::nullopt) {
+    LV2_URID_Map* map = map_;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge_, &object, 0, map->map(map->handle, otype));
+    if (program) {
+      lv2_atom_forge_key(&forge_, map->map(map->handle, velkor::kLv2MsgProgram));
+      lv2_atom_forge_int(&forge_, *program);
+    }
+    lv2_atom_forge_pop(&forge_, &object);
+  }
   LV2_Atom_Sequence* data() { return reinterpret_cast<LV2_Atom_Sequence*>(storage_.data()); }
   LV2_Atom_Forge& forge() { return forge_; }
   static constexpr uint32_t kBytes = 1 << 16;
@@ -121,6 +135,7 @@ class Sequence {
   std::vector<uint64_t> storage_;
   LV2_Atom_Forge forge_{};
   LV2_Atom_Forge_Frame frame_{};
+  LV2_URID_Map* map_ = nullptr;
   LV2_URID midiEvent_ = 0, timePosition_ = 0, beatsPerMinute_ = 0;
 };
 
@@ -135,13 +150,14 @@ class Instance {
     if (instance == nullptr) return;
     std::vector<float> defaults(velkor::kLv2PortCount);
     lilv_plugin_get_port_ranges_float(world.plugin, nullptr, nullptr, defaults.data());
-    for (uint32_t p = velkor::kLv2FirstParamPort; p < velkor::kLv2PortCount; ++p) {
+    for (uint32_t p = velkor::kLv2FirstParamPort; p < velkor::kLv2NotifyPort; ++p) {
       controls[p] = defaults[p];
       lilv_instance_connect_port(instance, p, &controls[p]);
     }
     lilv_instance_connect_port(instance, velkor::kLv2EventsPort, events.data());
     lilv_instance_connect_port(instance, velkor::kLv2OutLeftPort, left.data());
     lilv_instance_connect_port(instance, velkor::kLv2OutRightPort, right.data());
+    lilv_instance_connect_port(instance, velkor::kLv2NotifyPort, notify.data());
     lilv_instance_activate(instance);
   }
   ~Instance() {
@@ -154,10 +170,44 @@ class Instance {
 
   // Runs one block with the events added since the last run, then starts a fresh sequence.
   void run(int frames) {
+    // As hosts do: the output sequence's size announces the buffer's capacity.
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
+    sequence->atom.size = notifyCapacity;
+    sequence->atom.type = 0;
     lilv_instance_run(instance, static_cast<uint32_t>(frames));
     events.begin();
   }
   float& param(int row) { return controls[velkor::lv2ParamPort(row)]; }
+
+  // The report the last block wrote on the notify port, if any.
+  struct Report {
+    int32_t program = -1;
+    std::vector<float> values;
+  };
+  std::optional<Report> report() {
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(notify.data());
+    if (sequence->atom.type != map_.map(LV2_ATOM__Sequence)) return std::nullopt;
+    std::optional<Report> found;
+    LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
+      const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+      if (event->body.type != map_.map(LV2_ATOM__Object) ||
+          object->body.otype != map_.map(velkor::kLv2MsgCurrent)) {
+        continue;
+      }
+      const LV2_Atom* program = nullptr;
+      const LV2_Atom* values = nullptr;
+      lv2_atom_object_get(object, map_.map(velkor::kLv2MsgProgram), &program,
+                          map_.map(velkor::kLv2MsgValues), &values, 0);
+      if (program == nullptr || values == nullptr) continue;
+      Report r;
+      r.program = reinterpret_cast<const LV2_Atom_Int*>(program)->body;
+      const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(values);
+      const auto* first = reinterpret_cast<const float*>(&vector->body + 1);
+      r.values.assign(first, first + (values->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float));
+      found = r;
+    }
+    return found;
+  }
 
   const LV2_State_Interface* stateInterface() const {
     return static_cast<const LV2_State_Interface*>(
@@ -199,6 +249,8 @@ class Instance {
   Sequence events;
   std::vector<float> controls;  // by port index; only the control ports are used
   std::vector<float> left, right;
+  std::vector<uint64_t> notify = std::vector<uint64_t>(velkor::kLv2NotifyMinimumSize / 8);
+  uint32_t notifyCapacity = velkor::kLv2NotifyMinimumSize - sizeof(LV2_Atom);
 };
 
 }  // namespace lv2test

@@ -5,6 +5,7 @@
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "lv2_host.h"
+#include "lv2/atom_property.h"
 #include "library/state_chunk.h"
 #include "params/param_registry.h"
 #include "vst3/class_info.h"
@@ -133,6 +135,24 @@ TEST_F(Lv2Module, BundleDescribesPortsFeaturesUiAndPresetsFromTheRegistry) {
   ASSERT_EQ(lilv_uis_size(uis), 1u);
   EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(lilv_uis_get(uis, lilv_uis_begin(uis)))), velkor::kLv2UiUri);
   lilv_uis_free(uis);
+  // The UI works without instance-access (through port writes and the notify port's reports).
+  const auto uiUri = node(velkor::kLv2UiUri);
+  auto uiFeatures = [&](const char* predicate) {
+    std::vector<std::string> uris;
+    const auto p = node(predicate);
+    LilvNodes* found = lilv_world_find_nodes(w, uiUri.get(), p.get(), nullptr);
+    LILV_FOREACH(nodes, i, found) uris.push_back(lilv_node_as_uri(lilv_nodes_get(found, i)));
+    lilv_nodes_free(found);
+    std::sort(uris.begin(), uris.end());
+    return uris;
+  };
+  EXPECT_EQ(uiFeatures(LV2_CORE__requiredFeature),
+            (std::vector<std::string>{LV2_UI__idleInterface, LV2_UI__parent}));
+  const auto optional = uiFeatures(LV2_CORE__optionalFeature);
+  EXPECT_NE(std::find(optional.begin(), optional.end(), "http://lv2plug.in/ns/ext/instance-access"),
+            optional.end());
+  const LilvPort* notify = lilv_plugin_get_port_by_index(plugin, velkor::kLv2NotifyPort);
+  EXPECT_TRUE(lilv_port_is_a(plugin, notify, atomPort.get()) && lilv_port_is_a(plugin, notify, output.get()));
 
   const auto presetClass = node(LV2_PRESETS__Preset);
   LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass.get());
@@ -273,6 +293,98 @@ TEST_F(Lv2Module, PresetsAndProgramChangesSelectLibraryPrograms) {
   instance.events.midi(10, {0xC5, 42});  // any channel
   instance.run(128);
   EXPECT_EQ(chunkValue(instance.saveChunk(), "prog"), "42");
+}
+
+// The editor model's messages on the events port and the plug-in's reports on the notify port.
+TEST_F(Lv2Module, UiMessagesSelectProgramsAndNotifyReportsTheProgram) {
+  Instance instance(*world_, map_);
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const int volume = registry.indexOfKey("vol");
+  instance.param(volume) = 0.25f;
+  instance.run(64);  // a new instance reports once, with the port value applied
+  auto report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 0);
+  ASSERT_EQ(report->values.size(), size_t(velkor::kParamCount));
+  EXPECT_FLOAT_EQ(report->values[size_t(volume)], registry.toNormalized(volume, 0.25f));
+  instance.run(64);
+  EXPECT_FALSE(instance.report().has_value());  // nothing changed
+
+  instance.events.message(velkor::kLv2MsgSelectProgram, 42);
+  instance.run(64);
+  EXPECT_EQ(chunkValue(instance.saveChunk(), "prog"), "42");
+  report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 42);
+
+  // Rows outside the library, a missing or mistyped program: nothing changes.
+  instance.events.message(velkor::kLv2MsgSelectProgram, -1);
+  instance.events.message(velkor::kLv2MsgSelectProgram, 1 << 30);
+  instance.events.message(velkor::kLv2MsgSelectProgram);
+  instance.run(64);
+  EXPECT_EQ(chunkValue(instance.saveChunk(), "prog"), "42");
+  EXPECT_FALSE(instance.report().has_value());
+
+  // A MIDI program change and a restored state are reported; a report waits for a buffer
+  // large enough to hold it.
+  instance.events.midi(3, {0xC0, 7});
+  instance.notifyCapacity = 256;
+  instance.run(64);
+  EXPECT_FALSE(instance.report().has_value());
+  instance.notifyCapacity = velkor::kLv2NotifyMinimumSize - sizeof(LV2_Atom);
+  instance.run(64);
+  report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 7);
+  Instance other(*world_, map_);
+  other.events.message(velkor::kLv2MsgSelectProgram, 17);
+  other.run(16);
+  ASSERT_EQ(instance.restoreProperty(velkor::kLv2StateChunkUri, LV2_ATOM__Chunk, other.saveChunk()),
+            LV2_STATE_SUCCESS);
+  instance.run(64);
+  report = instance.report();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->program, 17);
+
+  instance.events.message(velkor::kLv2MsgReport);
+  instance.run(64);
+  EXPECT_TRUE(instance.report().has_value());
+}
+
+// Properties are found only where the object's size holds their header and their value.
+TEST(Lv2AtomProperty, LooksUpOnlyWithinTheObject) {
+  UridMap map;
+  std::vector<uint64_t> storage(64);
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(&forge, map.mapInterface());
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(storage.data()), storage.size() * 8);
+  LV2_Atom_Forge_Frame frame;
+  lv2_atom_forge_object(&forge, &frame, 0, map.map(velkor::kLv2MsgSelectProgram));
+  lv2_atom_forge_key(&forge, 11);
+  lv2_atom_forge_int(&forge, 5);
+  lv2_atom_forge_key(&forge, 12);
+  lv2_atom_forge_int(&forge, 6);
+  lv2_atom_forge_pop(&forge, &frame);
+  auto* object = reinterpret_cast<LV2_Atom_Object*>(storage.data());
+  const uint32_t size = object->atom.size;  // 8 + 2 × 24
+  auto* second = reinterpret_cast<LV2_Atom_Property_Body*>(reinterpret_cast<uint8_t*>(&object->body) + 8 + 24);
+  struct Case { const char* what; uint32_t objectSize, secondValueSize; bool first, second; };
+  const Case cases[] = {
+      {"whole object", size, 4, true, true},
+      {"second value cut off", size - 5, 4, true, false},
+      {"second header cut off", size - 16, 4, true, false},
+      {"second value claims more than is left", size, 1000, true, false},
+      {"value size near 2^32", size, 0xFFFFFFF8u, true, false},
+      {"no room for any property", 8, 4, false, false},
+      {"smaller than its body", 4, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    object->atom.size = c.objectSize;
+    second->value.size = c.secondValueSize;
+    EXPECT_EQ(velkor::lv2FindProperty(object, 11) != nullptr, c.first) << c.what;
+    EXPECT_EQ(velkor::lv2FindProperty(object, 12) != nullptr, c.second) << c.what;
+    EXPECT_EQ(velkor::lv2FindProperty(object, 13), nullptr) << c.what;
+  }
 }
 
 TEST_F(Lv2Module, RefusesOrClampsBadHostInput) {

@@ -4,6 +4,11 @@
 // resize grip, hands a key over and closes, and compares what the window shows with
 // velkor-snapshot's picture of the same state.
 #include <gtest/gtest.h>
+#ifdef VELKOR_LV2_BUNDLE_PATH
+// Before Xlib, whose Bool macro would break the forge's member of that name.
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#endif
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -30,6 +35,7 @@
 #ifdef VELKOR_LV2_BUNDLE_PATH
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/midi/midi.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -354,10 +360,15 @@ TEST_F(ModuleEditorTest, Vst2EditorOpcodesDrivenByEditIdle) {
 #endif
 
 #ifdef VELKOR_LV2_BUNDLE_PATH
-// The LV2 host's side: the port writes, gestures and size requests the UI sends.
+// The LV2 host's side: the port writes (floats and atom messages), gestures and size
+// requests the UI sends.
 struct Lv2UiHost {
   static void write(LV2UI_Controller, uint32_t port, uint32_t size, uint32_t protocol, const void* data) {
     if (size == sizeof(float) && protocol == 0) writes.push_back({port, *static_cast<const float*>(data)});
+    if (protocol != 0 && protocol == map(nullptr, LV2_ATOM__eventTransfer) && size >= sizeof(LV2_Atom)) {
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      atoms.push_back({port, std::vector<uint8_t>(bytes, bytes + size)});
+    }
   }
   static int resize(LV2UI_Feature_Handle, int w, int h) {
     sizes.push_back({w, h});
@@ -374,6 +385,7 @@ struct Lv2UiHost {
   static inline std::vector<std::pair<uint32_t, float>> writes;
   static inline std::vector<std::pair<int, int>> sizes;
   static inline std::vector<std::pair<uint32_t, bool>> touches;
+  static inline std::vector<std::pair<uint32_t, std::vector<uint8_t>>> atoms;
 };
 
 TEST_F(ModuleEditorTest, Lv2UiInTheParentWindowDrivenByIdle) {
@@ -404,10 +416,8 @@ TEST_F(ModuleEditorTest, Lv2UiInTheParentWindowDrivenByIdle) {
   LV2_Feature resizeFeature{LV2_UI__resize, &resize};
   LV2_Feature touchFeature{LV2_UI__touch, &touch};
   LV2UI_Widget widget = nullptr;
-  // Without instance-access or without a parent there is no UI.
-  const LV2_Feature* noAccess[] = {&parent, &resizeFeature, nullptr};
+  // Without a parent there is no UI.
   const LV2_Feature* noParent[] = {&access, nullptr};
-  EXPECT_EQ(ui->instantiate(ui, kLv2PluginUri, bundle.c_str(), Lv2UiHost::write, nullptr, &widget, noAccess), nullptr);
   EXPECT_EQ(ui->instantiate(ui, kLv2PluginUri, bundle.c_str(), Lv2UiHost::write, nullptr, &widget, noParent), nullptr);
   EXPECT_TRUE(host->children(host->parent()).empty());
 
@@ -480,6 +490,149 @@ TEST_F(ModuleEditorTest, Lv2UiInTheParentWindowDrivenByIdle) {
   EXPECT_TRUE(host->children(host->parent()).empty());
   dsp->cleanup(instance);
   std::printf("lv2: cleanup leaves no window behind\n");
+}
+
+// Without instance-access (a host running the UI in another process) the UI works on an editor
+// model of its own: it asks the plug-in for a report, sends edits as control port writes,
+// follows the host's port values and the plug-in's reports, and sends selected programs and
+// keyboard notes as atom messages to the events port.
+TEST_F(ModuleEditorTest, Lv2UiWithoutInstanceAccessWorksThroughPortsAndMessages) {
+  const std::string bundle = VELKOR_LV2_BUNDLE_PATH;
+  void* uiLibrary = dlopen((bundle + "/Velkor_ui.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(uiLibrary, nullptr) << dlerror();
+  auto uiEntry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(uiLibrary, "lv2ui_descriptor"));
+  ASSERT_NE(uiEntry, nullptr);
+  const LV2UI_Descriptor* ui = uiEntry(0);
+  auto urid = [](const char* uri) { return Lv2UiHost::map(nullptr, uri); };
+  LV2_URID_Map map{nullptr, Lv2UiHost::map};
+  LV2UI_Resize resize{nullptr, Lv2UiHost::resize};
+  LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(host->parent())};
+  LV2_Feature mapFeature{LV2_URID__map, &map};
+  LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+  const LV2_Feature* features[] = {&parent, &mapFeature, &resizeFeature, nullptr};
+  Lv2UiHost::writes.clear();
+  Lv2UiHost::atoms.clear();
+  LV2UI_Widget widget = nullptr;
+  LV2UI_Handle handle = ui->instantiate(ui, kLv2PluginUri, (bundle + "/").c_str(), Lv2UiHost::write,
+                                        nullptr, &widget, features);
+  ASSERT_NE(handle, nullptr);
+  const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
+  ASSERT_NE(idle, nullptr);
+  // Idles until done holds (at most 20 s), then once more so that a repaint is through.
+  auto runUntil = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool reached = false;
+    while (!reached && std::chrono::steady_clock::now() < end) {
+      XSync(host->display(), False);
+      EXPECT_EQ(idle->idle(handle), 0);
+      reached = done();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    idle->idle(handle);
+    return reached;
+  };
+  int w = 0, h = 0;
+  ASSERT_TRUE(runUntil([&] { return editorChild(w, h) != 0; }));
+  const Window editor = editorChild(w, h);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(widget), editor);
+
+  // Atom objects of the given type the UI wrote to the events port, as (program or −1).
+  auto messages = [&](const char* otype) {
+    std::vector<int32_t> found;
+    for (const auto& [port, bytes] : Lv2UiHost::atoms) {
+      const auto* object = reinterpret_cast<const LV2_Atom_Object*>(bytes.data());
+      if (port != kLv2EventsPort || object->atom.type != urid(LV2_ATOM__Object) ||
+          object->body.otype != urid(otype)) {
+        continue;
+      }
+      const LV2_Atom* program = nullptr;
+      lv2_atom_object_get(object, urid(kLv2MsgProgram), &program, 0);
+      found.push_back(program != nullptr ? reinterpret_cast<const LV2_Atom_Int*>(program)->body : -1);
+    }
+    return found;
+  };
+  EXPECT_EQ(messages(kLv2MsgReport).size(), 1u);  // asked at once
+
+  // A toggle: the click writes its port; a host value in between is what the next click flips.
+  int toggleTab = 0;
+  auto toggle = reference.ui.regions.end();
+  for (; toggleTab < 4 && toggle == reference.ui.regions.end(); ++toggleTab) {
+    reference.paint(toggleTab, 1.0f);
+    toggle = std::find_if(reference.ui.regions.begin(), reference.ui.regions.end(),
+                          [](const HitRegion& r) { return r.kind == kRegionToggle; });
+  }
+  ASSERT_NE(toggle, reference.ui.regions.end());
+  const HitRegion target = *toggle;
+  const uint32_t port = lv2ParamPort(target.id);
+  const auto [tx, ty] = reference.tabCentre(toggleTab - 1);
+  host->click(editor, tx, ty);
+  auto clickToggle = [&] {
+    Lv2UiHost::writes.clear();
+    host->click(editor, int(target.x + target.w / 2), int(target.y + target.h / 2));
+    EXPECT_TRUE(runUntil([&] { return !Lv2UiHost::writes.empty(); }));
+    return Lv2UiHost::writes.empty() ? -1.0f : Lv2UiHost::writes.back().second;
+  };
+  const float first = clickToggle();
+  ASSERT_EQ(Lv2UiHost::writes.back().first, port);
+  const float hostValue = first;  // the host sets it back to the value it had before the click
+  const float before = 1.0f - hostValue;
+  ui->port_event(handle, port, sizeof before, 0, &before);
+  EXPECT_EQ(clickToggle(), first);
+  std::printf("lv2 model: toggle port %u written with %g, host value followed\n", port, double(first));
+
+  // The plug-in's report of program 5: the editor shows what a fresh editor shows on it.
+  reference.engine.selectProgram(5);
+  std::vector<float> values(kParamCount);
+  for (int r = 0; r < kParamCount; ++r) values[size_t(r)] = reference.engine.getParamNormalized(r);
+  std::vector<uint64_t> buffer(1024);
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(&forge, &map);
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * 8);
+  LV2_Atom_Forge_Frame frame;
+  lv2_atom_forge_object(&forge, &frame, 0, urid(kLv2MsgCurrent));
+  lv2_atom_forge_key(&forge, urid(kLv2MsgProgram));
+  lv2_atom_forge_int(&forge, 5);
+  lv2_atom_forge_key(&forge, urid(kLv2MsgValues));
+  lv2_atom_forge_vector(&forge, sizeof(float), forge.Float, kParamCount, values.data());
+  lv2_atom_forge_pop(&forge, &frame);
+  const auto* report = reinterpret_cast<const LV2_Atom*>(buffer.data());
+  ui->port_event(handle, kLv2NotifyPort, uint32_t(lv2_atom_total_size(report)),
+                 urid(LV2_ATOM__eventTransfer), report);
+  host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
+  const std::vector<uint32_t> expected = reference.paint(toggleTab - 1, 1.0f);
+  EXPECT_TRUE(runUntil([&] { return host->screenshot(editor, 1200, 790) == expected; }))
+      << "the editor does not show the reported program";
+  EXPECT_TRUE(messages(kLv2MsgSelectProgram).empty());  // a report is not sent back
+
+  // A program the user steps to (the top bar's next-program button, action 4) goes to the
+  // plug-in by its library row.
+  reference.paint(0, 1.0f);
+  const auto next = std::find_if(reference.ui.regions.begin(), reference.ui.regions.end(),
+                                 [](const HitRegion& r) { return r.kind == kRegionButton && r.id == 4; });
+  ASSERT_NE(next, reference.ui.regions.end());
+  host->click(editor, int(next->x + next->w / 2), int(next->y + next->h / 2));
+  ASSERT_TRUE(runUntil([&] { return !messages(kLv2MsgSelectProgram).empty(); }));
+  const int32_t selected = messages(kLv2MsgSelectProgram).back();
+  EXPECT_TRUE(selected >= 0 && selected != 5) << selected;
+
+  // A key of the keyboard strip: its note-on reaches the events port as a MIDI event.
+  const auto keyboard = std::find_if(reference.ui.regions.begin(), reference.ui.regions.end(),
+                                     [](const HitRegion& r) { return r.kind == kRegionKeyboard; });
+  ASSERT_NE(keyboard, reference.ui.regions.end());
+  host->click(editor, int(keyboard->x + keyboard->w / 2), int(keyboard->y + keyboard->h - 4));
+  auto noteOns = [&] {
+    return std::count_if(Lv2UiHost::atoms.begin(), Lv2UiHost::atoms.end(), [&](const auto& a) {
+      const auto* atom = reinterpret_cast<const LV2_Atom*>(a.second.data());
+      return a.first == kLv2EventsPort && atom->type == urid(LV2_MIDI__MidiEvent) && atom->size >= 3 &&
+             (a.second[sizeof(LV2_Atom)] & 0xF0) == 0x90;
+    });
+  };
+  EXPECT_TRUE(runUntil([&] { return noteOns() > 0; }));
+  std::printf("lv2 model: report followed, program %d selected, keyboard note sent\n", selected);
+
+  ui->cleanup(handle);
+  XSync(host->display(), False);
+  EXPECT_TRUE(host->children(host->parent()).empty());
 }
 #endif
 

@@ -19,7 +19,11 @@ export LV2_PATH="$HOME/.lv2:/usr/lib/lv2"
 cp "$here/velkor_test_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 export VELKOR_SESSION_DIR=$work/session VELKOR_EXPORT_DIR=$work/export VELKOR_PARAM=0 VELKOR_VALUE=0.3125
 export VELKOR_PLUGIN_TYPE=LV2
-# As in vst3_check.sh: Ardour 7.3's session tool may abort in its own teardown after quit().
+# As in vst3_check.sh: Ardour 7.3's session tool may abort in its own teardown after quit()
+# (glibc's "double free or corruption" or "free(): invalid size"). One such abort caught under
+# gdb was in Session::~Session, where SimpleExport drops its ExportProfileManager and a
+# PortExportChannel destructor frees twice, with no frame of Velkor's on any thread. What
+# counts is what the session tool wrote before.
 lua() {
   local status=0
   ardour7-lua "$@" 2>&1 | quiet || status=$?
