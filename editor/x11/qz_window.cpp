@@ -141,13 +141,15 @@ void QzWindow::paintNow() {
     ui.paint(canvas);
     damage_.invalidate();
     blit();
+    ++repaints_;
     return;
   }
   // Only what changed is drawn and sent; nothing at all when the picture is the same.
   changed_.clear();
   paintChanged(ui, canvas, damage_, changed_);
-  if (!changed_.empty())
-    surface_->putRects(canvas.pixels.data(), canvas.pixelWidth, canvas.pixelHeight, changed_);
+  if (changed_.empty()) return;
+  surface_->putRects(canvas.pixels.data(), canvas.pixelWidth, canvas.pixelHeight, changed_);
+  ++repaints_;
 }
 
 void QzWindow::blit() {

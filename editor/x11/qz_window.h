@@ -106,6 +106,8 @@ class QzWindow final : public EditorHost {
   unsigned long warningWindowId() const;
   unsigned long chooserWindowId() const;
   bool usesSharedMemory() const;
+  // Repaints that changed what the window shows since it was made.
+  unsigned long repaintCount() const { return repaints_; }
 
  private:
   void syncScale();
@@ -134,7 +136,8 @@ class QzWindow final : public EditorHost {
   FrameDamage damage_;
   std::vector<ClipRect> changed_;
   std::chrono::steady_clock::time_point lastPaint_{};
-  bool timerTick_ = false;       // processEvents runs for the timer: a pending repaint is due
+  bool timerTick_ = false;
+  unsigned long repaints_ = 0;       // processEvents runs for the timer: a pending repaint is due
   float currentScale = 1.0f;
   float contentScale_ = 1.0f;
   bool captured = false;
