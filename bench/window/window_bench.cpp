@@ -1,7 +1,8 @@
 // The editor in a real X11 window under a private Xvfb, driven the way a host drives it: the
 // run loop handles the connection's events and calls the 33 ms timer.
-//   BM_DragFrame: a knob drag replayed through XTest; one frame is the tick that handles the
-//     motion, repaints and has the server take the pixels (wall time, median over the frames).
+//   BM_DragFrame: a knob drag replayed through XTest, one motion per 33 ms tick; one frame is
+//     the tick that handles the motion, repaints and has the server take the pixels (wall
+//     time, median over the frames).
 //   BM_HeldChord: a four-note chord held for 10 s while an audio thread renders in real time
 //     (meters, voice count and keys animating); the UI thread's CPU time as % of a core.
 //   BM_Idle: the open editor for 10 s with nothing sounding.
@@ -143,6 +144,9 @@ void BM_DragFrame(benchmark::State& state) {
     // Up and down over 60 pixels, 3 pixels a frame: the value keeps changing.
     const int offset = (step / 20) % 2 == 0 ? step % 20 : 20 - step % 20;
     ++step;
+    // At the timer's pace, as a host ticks (the window repaints at most that often).
+    std::this_thread::sleep_until(rig.nextTick);
+    rig.nextTick = Clock::now() + std::chrono::milliseconds(QzWindow::kTimerMs);
     rig.pointerTo(x, y0 - 3 * offset);
     pollfd p{rig.window->fd(), POLLIN, 0};
     poll(&p, 1, 1000);

@@ -281,9 +281,10 @@ void QzWindow::processEvents() {
   syncKeyboardFocus();
   pollWarnings();
   // Repaints keep to the timer's pace: input between two ticks (a drag's motion) is drawn
-  // once, at the next tick, unless the last repaint is a whole period ago.
-  const bool due = timerTick_ || std::chrono::steady_clock::now() - lastPaint_ >=
-                                     std::chrono::milliseconds(kTimerMs);
+  // once, at the next tick, unless the last repaint is a whole period ago. A host that calls
+  // the timer more often (some VST2 hosts' idle) gets no more than about 40 repaints a second.
+  const auto sinceLast = std::chrono::steady_clock::now() - lastPaint_;
+  const bool due = sinceLast >= std::chrono::milliseconds(timerTick_ ? kTimerMs * 3 / 4 : kTimerMs);
   if (repaintPending_ && due) paintNow();
   else if (exposePending_) {
     exposePending_ = false;
