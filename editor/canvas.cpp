@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dsp/math_constants.h"
+#include "editor/frame_damage.h"
 
 namespace velkor {
 
@@ -48,6 +49,36 @@ Span centredSpan(float centre, float half, Span cols) {
 int32_t floorInt(float v) { return static_cast<int32_t>(std::floor(v)); }
 int32_t ceilInt(float v) { return static_cast<int32_t>(std::ceil(v)); }
 
+ClipRect intersect(const ClipRect& a, const ClipRect& b) {
+  return ClipRect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                  std::min(a.y1, b.y1)};
+}
+
+// The primitives' kinds, so that two kinds with equal arguments hash apart.
+enum PrimitiveKind : uint32_t {
+  kPrimClear = 1, kPrimRect, kPrimGradient, kPrimRoundRect, kPrimStrokeRoundRect, kPrimCircle,
+  kPrimArc, kPrimLine, kPrimPolygon, kPrimImage
+};
+
+// Reports one primitive; the guard makes primitives it calls report nothing of their own.
+struct RecordScope {
+  Canvas& canvas;
+  bool skip = false;
+  RecordScope(Canvas& c, float x0, float y0, float x1, float y1, float pad, const PaintHash& h)
+      : canvas(c) {
+    if (c.damage == nullptr || c.recordDepth > 0) return;
+    skip = c.record(x0, y0, x1, y1, pad, h.value);
+    ++c.recordDepth;
+    counted = true;
+  }
+  ~RecordScope() {
+    if (counted) --canvas.recordDepth;
+  }
+  RecordScope(const RecordScope&) = delete;
+  RecordScope& operator=(const RecordScope&) = delete;
+  bool counted = false;
+};
+
 
 }  // namespace
 
@@ -61,28 +92,74 @@ void Canvas::resize(int32_t baseW, int32_t baseH, float newScale) {
   pixelHeight = std::max(pixelHeight, 0);
   pixels.assign(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight), 0xFF000000u);
   clipStack.clear();
-  clip = ClipRect{0, 0, pixelWidth, pixelHeight};
+  clip = frameClip = limit = ClipRect{0, 0, pixelWidth, pixelHeight};
 }
 
-void Canvas::clear(Color color) { std::fill(pixels.begin(), pixels.end(), color); }
+void Canvas::clear(Color color) {
+  if (damage != nullptr && recordDepth == 0) {
+    const ClipRect saved = frameClip;
+    frameClip = ClipRect{0, 0, pixelWidth, pixelHeight};  // clear ignores the clip
+    const bool skip = record(0, 0, static_cast<float>(baseWidth) + 1, static_cast<float>(baseHeight) + 1,
+                             float(pixelWidth + pixelHeight),
+                             PaintHash{}.add(uint32_t(kPrimClear)).add(color).value);
+    frameClip = saved;
+    if (skip) return;
+  }
+  if (limit.x0 == 0 && limit.y0 == 0 && limit.x1 == pixelWidth && limit.y1 == pixelHeight) {
+    std::fill(pixels.begin(), pixels.end(), color);
+    return;
+  }
+  for (int32_t y = limit.y0; y < limit.y1; ++y) {
+    Color* line = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pixelWidth);
+    std::fill(line + limit.x0, line + limit.x1, color);
+  }
+}
+
+void Canvas::setLimit(ClipRect r) {
+  const ClipRect whole{0, 0, pixelWidth, pixelHeight};
+  limit = intersect(r, whole);
+  if (limit.x0 > limit.x1) limit.x1 = limit.x0;
+  if (limit.y0 > limit.y1) limit.y1 = limit.y0;
+  clipStack.clear();
+  frameClip = whole;
+  clip = limit;
+}
+
+bool Canvas::record(float x0, float y0, float x1, float y1, float pad, uint64_t hash) {
+  if (damage == nullptr) return false;
+  const float s = scale;
+  const int32_t p = ceilInt(pad) + 2;  // rounding and anti-aliased edges
+  ClipRect box{floorInt(std::min(x0, x1) * s) - p, floorInt(std::min(y0, y1) * s) - p,
+               ceilInt(std::max(x0, x1) * s) + p, ceilInt(std::max(y0, y1) * s) + p};
+  box = intersect(box, frameClip);
+  if (box.x0 < box.x1 && box.y0 < box.y1) {
+    // What a primitive leaves also depends on the clip it draws under.
+    damage->note(box.x0, box.y0, box.x1, box.y1,
+                 PaintHash{hash}.add(frameClip.x0).add(frameClip.y0).add(frameClip.x1)
+                     .add(frameClip.y1).value);
+  }
+  return recordOnly;
+}
 
 void Canvas::pushClip(float x, float y, float w, float h) {
-  clipStack.push_back(clip);
+  clipStack.push_back(frameClip);
   const float s = scale;
   const auto x0 = static_cast<int32_t>(x * s);
   const auto y0 = static_cast<int32_t>(y * s);
   const auto x1 = static_cast<int32_t>((x + w) * s);
   const auto y1 = static_cast<int32_t>((y + h) * s);
-  clip.x0 = std::max(clip.x0, x0);
-  clip.y0 = std::max(clip.y0, y0);
-  clip.x1 = std::min(clip.x1, x1);
-  clip.y1 = std::min(clip.y1, y1);
+  frameClip.x0 = std::max(frameClip.x0, x0);
+  frameClip.y0 = std::max(frameClip.y0, y0);
+  frameClip.x1 = std::min(frameClip.x1, x1);
+  frameClip.y1 = std::min(frameClip.y1, y1);
+  clip = intersect(frameClip, limit);
 }
 
 void Canvas::popClip() {
   if (clipStack.empty()) return;
-  clip = clipStack.back();
+  frameClip = clipStack.back();
   clipStack.pop_back();
+  clip = intersect(frameClip, limit);
 }
 
 void Canvas::blendAlpha(int32_t px, int32_t py, Color color, int32_t a) {
@@ -98,6 +175,9 @@ void Canvas::blendPixel(int32_t px, int32_t py, Color color, float coverage) {
 }
 
 void Canvas::fillRect(float x, float y, float w, float h, Color color) {
+  const RecordScope scope(*this, x, y, x + w, y + h, 0,
+                          PaintHash{}.add(uint32_t(kPrimRect)).add(x).add(y).add(w).add(h).add(color));
+  if (scope.skip) return;
   const float s = scale;
   const float X0 = x * s, Y0 = y * s, X1 = (x + w) * s, Y1 = (y + h) * s;
   const Span rows = clipSpan(floorInt(Y0), ceilInt(Y1) - 1, clip.y0, clip.y1);
@@ -133,6 +213,10 @@ void Canvas::fillRect(float x, float y, float w, float h, Color color) {
 
 void Canvas::fillRectGradientV(float x, float y, float w, float h, Color topColor,
                                Color bottomColor) {
+  const RecordScope scope(*this, x, y, x + w, y + h, 0,
+                          PaintHash{}.add(uint32_t(kPrimGradient)).add(x).add(y).add(w).add(h)
+                              .add(topColor).add(bottomColor));
+  if (scope.skip) return;
   const int n = std::max(static_cast<int>(h * scale), 1);
   const float band = h / static_cast<float>(n);
   for (int k = 0; k < n; ++k) {
@@ -200,6 +284,10 @@ void scanRoundRect(Canvas& c, float x, float y, float w, float h, float radius, 
 
 void Canvas::fillRoundRect(float x, float y, float w, float h, float radius, Color topColor,
                            Color bottomColor) {
+  const RecordScope scope(*this, x, y, x + w, y + h, 0,
+                          PaintHash{}.add(uint32_t(kPrimRoundRect)).add(x).add(y).add(w).add(h)
+                              .add(radius).add(topColor).add(bottomColor));
+  if (scope.skip) return;
   scanRoundRect<false>(*this, x, y, w, h, radius, 0.0f, topColor, bottomColor);
 }
 
@@ -209,10 +297,17 @@ void Canvas::fillRoundRectSolid(float x, float y, float w, float h, float radius
 
 void Canvas::strokeRoundRect(float x, float y, float w, float h, float radius, float thickness,
                              Color color) {
+  const RecordScope scope(*this, x, y, x + w, y + h, 1,
+                          PaintHash{}.add(uint32_t(kPrimStrokeRoundRect)).add(x).add(y).add(w)
+                              .add(h).add(radius).add(thickness).add(color));
+  if (scope.skip) return;
   scanRoundRect<true>(*this, x, y, w, h, radius, thickness * scale, color, color);
 }
 
 void Canvas::fillCircle(float cx, float cy, float r, Color color) {
+  const RecordScope scope(*this, cx - r, cy - r, cx + r, cy + r, 1,
+                          PaintHash{}.add(uint32_t(kPrimCircle)).add(cx).add(cy).add(r).add(color));
+  if (scope.skip) return;
   const float s = scale;
   const float CX = cx * s, CY = cy * s, R = r * s;
   const Span rows = clipSpan(static_cast<int32_t>(CY - R - 1), static_cast<int32_t>(CY + R + 1),
@@ -245,6 +340,11 @@ void Canvas::fillCircle(float cx, float cy, float r, Color color) {
 
 void Canvas::strokeArc(float cx, float cy, float r, float thickness, float a0, float a1,
                        Color color) {
+  const float reach = std::fabs(r) + std::fabs(thickness);
+  const RecordScope scope(*this, cx - reach, cy - reach, cx + reach, cy + reach, 1,
+                          PaintHash{}.add(uint32_t(kPrimArc)).add(cx).add(cy).add(r).add(thickness)
+                              .add(a0).add(a1).add(color));
+  if (scope.skip) return;
   const float s = scale;
   const float CX = cx * s, CY = cy * s, R = r * s, T = thickness * s / 2;
   const bool fullRing = a1 - a0 >= 6.283f;
@@ -291,6 +391,10 @@ void Canvas::strokeCircle(float cx, float cy, float r, float thickness, Color co
 }
 
 void Canvas::drawLine(float x0, float y0, float x1, float y1, float width, Color color) {
+  const RecordScope scope(*this, x0, y0, x1, y1, std::fabs(width) * scale,
+                          PaintHash{}.add(uint32_t(kPrimLine)).add(x0).add(y0).add(x1).add(y1)
+                              .add(width).add(color));
+  if (scope.skip) return;
   const float s = scale;
   const float X0 = x0 * s, Y0 = y0 * s, X1 = x1 * s, Y1 = y1 * s, H = width * s / 2;
   const float ex = X1 - X0, ey = Y1 - Y0;
@@ -316,6 +420,20 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, float width, Color
 
 void Canvas::fillPolygon(const float* points, int count, Color color) {
   if (points == nullptr || count < 3) return;
+  if (damage != nullptr) {
+    PaintHash hash;
+    hash.add(uint32_t(kPrimPolygon)).add(color);
+    float minX = points[0], maxX = minX, minY = points[1], maxY = minY;
+    for (int m = 0; m < count; ++m) {
+      hash.add(points[2 * m]).add(points[2 * m + 1]);
+      minX = std::min(minX, points[2 * m]);
+      maxX = std::max(maxX, points[2 * m]);
+      minY = std::min(minY, points[2 * m + 1]);
+      maxY = std::max(maxY, points[2 * m + 1]);
+    }
+    const RecordScope scope(*this, minX, minY, maxX, maxY, 2, hash);
+    if (scope.skip) return;
+  }
   const float s = scale;
   std::vector<float> dev(static_cast<size_t>(count) * 2);
   float minX = points[0] * s, maxX = minX, minY = points[1] * s, maxY = minY;
@@ -364,6 +482,12 @@ void Canvas::fillPolygon(const float* points, int count, Color color) {
 void Canvas::drawImage(float x, float y, float w, float h, const uint8_t* rgba, int32_t imageWidth,
                        int32_t imageHeight, float opacity) {
   if (rgba == nullptr || imageWidth <= 0 || imageHeight <= 0 || w <= 0 || h <= 0) return;
+  // The image's bytes are a constant of the program: its address stands for them.
+  const RecordScope scope(*this, x, y, x + w, y + h, 0,
+                          PaintHash{}.add(uint32_t(kPrimImage)).add(x).add(y).add(w).add(h)
+                              .add(uint64_t(reinterpret_cast<uintptr_t>(rgba))).add(imageWidth)
+                              .add(imageHeight).add(opacity));
+  if (scope.skip) return;
   const float s = scale;
   const Span rows = clipSpan(floorInt(y * s), ceilInt((y + h) * s) - 1, clip.y0, clip.y1);
   const Span cols = clipSpan(floorInt(x * s), ceilInt((x + w) * s) - 1, clip.x0, clip.x1);

@@ -16,6 +16,8 @@ struct ClipRect {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+struct FrameDamage;
+
 struct Canvas {
   int32_t baseWidth = 0;    // logical width (1200 for the editor)
   int32_t baseHeight = 0;   // logical height (790 for the editor)
@@ -24,14 +26,29 @@ struct Canvas {
   float scale = 1.0f;       // logical-to-device factor, 0.5…3
   // Row-major, top row first, stride pixelWidth: exactly a 32-bit top-down bitmap.
   std::vector<Color> pixels;
-  std::vector<ClipRect> clipStack;
+  std::vector<ClipRect> clipStack;  // earlier values of frameClip
+  // Where drawing may write: frameClip (the clip the paint code pushed) cut to limit.
   ClipRect clip;
+  ClipRect frameClip;
+  // The part of the buffer a partial repaint redraws; the whole buffer otherwise.
+  ClipRect limit;
+  // While set, every primitive reports its device bounding box (cut to frameClip) and a hash of
+  // its arguments to damage; with recordOnly it draws nothing at all.
+  FrameDamage* damage = nullptr;
+  bool recordOnly = false;
+  int32_t recordDepth = 0;  // > 0 inside a primitive that already reported itself
 
   // Sets the size, fills the buffer with opaque black, empties the clip stack and clips to
   // the whole buffer.
   void resize(int32_t baseW, int32_t baseH, float newScale);
-  // Writes color unchanged into every pixel: no blending, no clip.
+  // Writes color unchanged into every pixel within limit: no blending, no clip.
   void clear(Color color);
+  // Limits drawing to r (device pixels, cut to the buffer) and resets the clip stack: the
+  // frame drawn next changes pixels inside r only, exactly as a whole paint would.
+  void setLimit(ClipRect r);
+  // Reports a primitive to damage: its logical bounding box grown by pad device pixels and the
+  // hash of its arguments. True when the primitive must draw nothing (recordOnly).
+  bool record(float x0, float y0, float x1, float y1, float pad, uint64_t hash);
   // Intersects the clip with the logical rectangle (edges truncated toward zero after scaling);
   // the clip can only shrink.
   void pushClip(float x, float y, float w, float h);

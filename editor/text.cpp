@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "editor/frame_damage.h"
 
 namespace velkor {
 
@@ -113,6 +116,33 @@ float drawText(Canvas& canvas, float x, float y, std::string_view text, FontFace
   const float colorAlpha = static_cast<float>(color >> 24);
   const int32_t aw = atlas.atlasWidth, ah = atlas.atlasHeight;
   const ClipRect clip = canvas.clip;
+
+  // The device box every glyph cell lies in: the pen's path plus the last cells' overhang.
+  float right = penX;
+  {
+    float pen = penX;
+    forEachGlyph(text, [&](int g) {
+      const GlyphEntry& e = atlas.glyphs[g];
+      right = std::max(right, std::floor(pen) + static_cast<float>(e.cellWidth) * u + 2.0f);
+      pen += static_cast<float>(e.advance) / 16.0f * u;
+    });
+  }
+  const float bottom = static_cast<float>(top) + static_cast<float>(ah) * u + 2.0f;
+  if (canvas.damage != nullptr && canvas.recordDepth == 0) {
+    PaintHash hash;
+    hash.add(uint64_t(0x54455854)).add(face).add(color).add(x).add(y).add(text.size());
+    for (size_t i = 0; i < text.size(); i += 8) {
+      uint64_t chunk = 0;
+      std::memcpy(&chunk, text.data() + i, std::min<size_t>(8, text.size() - i));
+      hash.add(chunk);
+    }
+    if (canvas.record(penX / s, static_cast<float>(top) / s, right / s, bottom / s, 1, hash.value))
+      return width;
+  }
+  // Nothing of the text lies inside the clip.
+  if (right < static_cast<float>(clip.x0) || std::floor(penX) - 1 >= static_cast<float>(clip.x1) ||
+      bottom < static_cast<float>(clip.y0) || top - 1 >= clip.y1)
+    return width;
 
   forEachGlyph(text, [&](int g) {
     const GlyphEntry& e = atlas.glyphs[g];

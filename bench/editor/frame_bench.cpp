@@ -11,6 +11,7 @@
 #include "editor/canvas.h"
 #include "editor/editor_host.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_damage.h"
 #include "engine/qz_engine.h"
 
 namespace velkor {
@@ -74,6 +75,33 @@ BENCHMARK(BM_PaintFrameModVectorTab)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_PaintFrameEffectsTab)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameBrowser)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameOptions)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The repaint of a playing editor: each frame the meters move and only what changed is painted
+// (a recording pass that draws nothing, then the changed rectangles).
+void BM_RepaintMovingMeters(benchmark::State& state) {
+  useScratchHome();
+  const float scale = static_cast<float>(state.range(0));
+  auto engine = std::make_unique<QzEngine>();
+  engine->selectProgram(0);
+  for (int key : {48, 52, 55}) engine->keyDown[static_cast<size_t>(key)].store(true);
+  engine->activeVoices.store(3);
+  BenchHost host;
+  EditorUI ui(*engine, host);
+  Canvas canvas;
+  canvas.resize(1200, 790, scale);
+  FrameDamage damage;
+  std::vector<ClipRect> changed;
+  int frame = 0;
+  for (auto _ : state) {
+    engine->peakL.store(0.2f + 0.01f * static_cast<float>(frame % 40));
+    engine->peakR.store(0.15f + 0.01f * static_cast<float>(frame % 30));
+    ++frame;
+    changed.clear();
+    paintChanged(ui, canvas, damage, changed);
+    benchmark::DoNotOptimize(canvas.pixels.data());
+  }
+}
+BENCHMARK(BM_RepaintMovingMeters)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velkor

@@ -73,8 +73,10 @@ void QzWindow::syncScale() {
   if (!(s >= kMinScale && s <= kMaxScale)) s = 1.0f;
   s = std::clamp(s * contentScale_, kMinScale, kMaxScale);
   currentScale = s;
-  if (std::fabs(canvas.scale - s) > 0.0001f || canvas.baseWidth != kBaseWidth)
+  if (std::fabs(canvas.scale - s) > 0.0001f || canvas.baseWidth != kBaseWidth) {
     canvas.resize(kBaseWidth, kBaseHeight, s);
+    damage_.invalidate();
+  }
 }
 
 void QzWindow::applyScale(float newScale) {
@@ -106,6 +108,7 @@ bool QzWindow::open(unsigned long parent) {
                   reinterpret_cast<const unsigned char*>(kXEmbedInfo), 2);
   XStoreName(d, w, "Velkor");
   XMapWindow(d, w);
+  damage_.invalidate();  // a new window shows nothing yet
   paintNow();
   return true;
 }
@@ -135,8 +138,20 @@ void QzWindow::close() {
 void QzWindow::paintNow() {
   repaintPending_ = exposePending_ = false;
   if (!isOpen()) return;
-  ui.paint(canvas);
-  blit();
+  lastPaint_ = std::chrono::steady_clock::now();
+  if (paintWholeFrame || windowWidth_ != canvas.pixelWidth || windowHeight_ != canvas.pixelHeight) {
+    ui.paint(canvas);
+    damage_.invalidate();
+    blit();
+    ++repaints_;
+    return;
+  }
+  // Only what changed is drawn and sent; nothing at all when the picture is the same.
+  changed_.clear();
+  paintChanged(ui, canvas, damage_, changed_);
+  if (changed_.empty()) return;
+  surface_->putRects(canvas.pixels.data(), canvas.pixelWidth, canvas.pixelHeight, changed_);
+  ++repaints_;
 }
 
 void QzWindow::blit() {
@@ -267,7 +282,12 @@ void QzWindow::processEvents() {
   if (!connection_) return;
   syncKeyboardFocus();
   pollWarnings();
-  if (repaintPending_) paintNow();
+  // Repaints keep to the timer's pace: input between two ticks (a drag's motion) is drawn
+  // once, at the next tick, unless the last repaint is a whole period ago. A host that calls
+  // the timer more often (some VST2 hosts' idle) gets no more than about 40 repaints a second.
+  const auto sinceLast = std::chrono::steady_clock::now() - lastPaint_;
+  const bool due = sinceLast >= std::chrono::milliseconds(timerTick_ ? kTimerMs * 3 / 4 : kTimerMs);
+  if (repaintPending_ && due) paintNow();
   else if (exposePending_) {
     exposePending_ = false;
     blit();
@@ -280,7 +300,9 @@ void QzWindow::onTimer() {
   pollWavChooser();
   engine.collectRetiredPrograms();
   if (ui.needsRepaint()) repaintPending_ = true;
+  timerTick_ = true;
   processEvents();
+  timerTick_ = false;
 }
 
 void QzWindow::dispatch(XEvent& event) {

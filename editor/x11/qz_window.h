@@ -6,6 +6,7 @@
 // from effEditIdle (VST2), so no thread of ours ever calls Xlib.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "editor/canvas.h"
 #include "editor/editor_host.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_damage.h"
 
 union _XEvent;
 
@@ -91,6 +93,10 @@ class QzWindow final : public EditorHost {
   bool openUserFolder() override;
   bool readFile(const std::string& path, std::string& text) override;
 
+  // Paints and uploads the whole frame on every repaint instead of only what changed (so that
+  // benchmarks can compare the two in one run).
+  bool paintWholeFrame = false;
+
   // The desktop file choosers tried in order before the drawn one (program names looked up
   // in PATH). Tests empty the list to get the drawn chooser.
   std::vector<std::string> externalChoosers{"zenity", "kdialog"};
@@ -103,6 +109,8 @@ class QzWindow final : public EditorHost {
   unsigned long warningWindowId() const;
   unsigned long chooserWindowId() const;
   bool usesSharedMemory() const;
+  // Repaints that changed what the window shows since it was made.
+  unsigned long repaintCount() const { return repaints_; }
 
  private:
   void syncScale();
@@ -128,6 +136,11 @@ class QzWindow final : public EditorHost {
   unsigned long parent_ = 0;
   EditorUI ui;
   Canvas canvas;
+  FrameDamage damage_;
+  std::vector<ClipRect> changed_;
+  std::chrono::steady_clock::time_point lastPaint_{};
+  bool timerTick_ = false;
+  unsigned long repaints_ = 0;       // processEvents runs for the timer: a pending repaint is due
   float currentScale = 1.0f;
   float contentScale_ = 1.0f;
   bool captured = false;

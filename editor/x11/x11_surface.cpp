@@ -231,3 +231,52 @@ void X11Surface::put(const uint32_t* pixels, int width, int height, int destWidt
 }
 
 }  // namespace velkor
+
+namespace velkor {
+
+void X11Surface::putRects(const uint32_t* pixels, int width, int height,
+                          const std::vector<ClipRect>& rects) {
+  Display* d = connection_.display();
+  if (!d || !window_ || width <= 0 || height <= 0 || rects.empty()) return;
+  if (!ensureImage(width, height)) return;
+  const auto inside = [&](const ClipRect& r) {
+    return ClipRect{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, width),
+                    std::min(r.y1, height)};
+  };
+  if (shmAttached_) {
+    for (const ClipRect& rect : rects) {
+      const ClipRect r = inside(rect);
+      if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+      for (int y = r.y0; y < r.y1; ++y)
+        convertInto(reinterpret_cast<uint32_t*>(image_->data + size_t(y) * image_->bytes_per_line) + r.x0,
+                    pixels + size_t(y) * width + r.x0, r.x1 - r.x0);
+      XShmPutImage(d, window_, gc_, image_, r.x0, r.y0, r.x0, r.y0, unsigned(r.x1 - r.x0),
+                   unsigned(r.y1 - r.y0), False);
+    }
+    // The server reads the segment asynchronously; the next frame may only write it after this.
+    XSync(d, False);
+    return;
+  }
+  const uint32_t* rows = pixels;
+  if (!directLayout_) {
+    scratch_.resize(size_t(width) * height);
+    for (const ClipRect& rect : rects) {
+      const ClipRect r = inside(rect);
+      for (int y = r.y0; y < r.y1; ++y)
+        convertInto(scratch_.data() + size_t(y) * width + r.x0, pixels + size_t(y) * width + r.x0,
+                    r.x1 - r.x0);
+    }
+    rows = scratch_.data();
+  }
+  image_->data = reinterpret_cast<char*>(const_cast<uint32_t*>(rows));
+  for (const ClipRect& rect : rects) {
+    const ClipRect r = inside(rect);
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+    XPutImage(d, window_, gc_, image_, r.x0, r.y0, r.x0, r.y0, unsigned(r.x1 - r.x0),
+              unsigned(r.y1 - r.y0));
+  }
+  image_->data = nullptr;
+  XFlush(d);
+}
+
+}  // namespace velkor

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/canvas.h"
+
 namespace velkor {
 
 class X11Connection;
@@ -34,6 +36,9 @@ class X11Surface {
   // destWidth × destHeight equals the buffer's size, otherwise stretched (bilinear) onto
   // destWidth × destHeight.
   void put(const uint32_t* pixels, int width, int height, int destWidth, int destHeight);
+  // Copies only the given rectangles of a width × height buffer that has the window's size,
+  // each to the same place on the window, and waits until the server has them.
+  void putRects(const uint32_t* pixels, int width, int height, const std::vector<ClipRect>& rects);
 
   bool usesSharedMemory() const { return shmAttached_; }
 

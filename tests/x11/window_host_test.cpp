@@ -182,6 +182,63 @@ TEST_F(WindowHostTest, ScreenshotEqualsHeadlessPaintAtEachScale) {
   }
 }
 
+// Partial repaints leave the window showing a whole paint of the same state: meters, voices and
+// keys moving and a knob dragged through XTest each change part of the picture, at 1.0 and 1.5
+// (the window fits the host's parent). An editor where nothing changes sends nothing.
+TEST_F(WindowHostTest, PartialRepaintsShowTheWholePaint) {
+  for (float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    Options::instance().scale = scale;
+    engine = std::make_unique<QzEngine>();
+    window = std::make_unique<QzWindow>(*engine);
+    ASSERT_TRUE(window->open(host->parent()));
+    host->pump(*window, 150);
+    const unsigned long settled = window->repaintCount();
+    host->pump(*window, 200);
+    EXPECT_EQ(window->repaintCount(), settled) << "nothing changed";
+
+    engine->peakL.store(0.5f);
+    engine->peakR.store(0.2f);
+    engine->activeVoices.store(4);
+    engine->keyDown[60].store(true);
+    ASSERT_TRUE(host->pumpUntil(*window, [&] { return window->repaintCount() > settled; }));
+    const HitRegion* knob = region(kRegionKnob);
+    ASSERT_NE(knob, nullptr);
+    const int row = knob->id;
+    const int kx = dev(knob->x + 23, scale), ky = dev(knob->y + 20, scale);
+    engine->setParamNormalized(row, 0.2f);
+    host->moveTo(editorWindow(), kx, ky);
+    host->button(1, true);
+    host->deliver(*window);
+    for (int step = 1; step <= 4; ++step) {
+      host->moveTo(editorWindow(), kx, ky - dev(10.0f * float(step), scale));
+      host->pump(*window, 40);
+    }
+    host->button(1, false);
+    ASSERT_TRUE(host->pumpUntil(*window, [&] { return !window->editor().dragging; }));
+    EXPECT_NEAR(engine->getParamNormalized(row), 0.4f, 1e-4);
+
+    const auto wholePaint = [&] {
+      HeadlessHost headlessHost;
+      EditorUI reference(*engine, headlessHost);
+      reference.tab = window->editor().tab;
+      reference.mouseX = window->editor().mouseX;
+      reference.mouseY = window->editor().mouseY;
+      reference.hoverRow = window->editor().hoverRow;
+      Canvas canvas;
+      canvas.resize(1200, 790, scale);
+      reference.paint(canvas);
+      return canvas.pixels;
+    };
+    const int w = window->width(), h = window->height();
+    // The release's repaint comes with a later tick.
+    EXPECT_TRUE(host->pumpUntil(*window, [&] {
+      return host->screenshot(editorWindow(), w, h) == wholePaint();
+    }, 5000));
+    window.reset();
+  }
+}
+
 // Real pointer input: a tab click, a knob drag (with its edit bracket), a key on the strip and
 // the wheel, each as the editor's input rules say.
 TEST_F(WindowHostTest, PointerGesturesReachTheEditor) {
