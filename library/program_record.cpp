@@ -178,13 +178,39 @@ void programFromText(ProgramRecord& program, std::string_view text, std::string_
   applyLegacySynthLayer(program, legacy);
 }
 
-int countActiveLayers(std::string_view text) {
-  int count = 0;
-  for (const auto& [key, value] : splitKeyValues(text, separatorOf(text))) {
-    if ((isLayerOnKey(key) || key == "son") && readFloat(value) >= 0.5f) ++count;
+ProgramSummary summarizeProgramText(std::string_view text) {
+  ProgramSummary summary;
+  const char separator = separatorOf(text);
+  // The same segments as splitKeyValues, as views: a list of 10,000 files reads them all.
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view segment = text.substr(start, end - start);
+    start = end + 1;
+    while (!segment.empty() && (segment.back() == '\r' || segment.back() == ' ')) {
+      segment.remove_suffix(1);
+    }
+    const size_t equals = segment.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = segment.substr(0, equals);
+    const std::string_view value = segment.substr(equals + 1);
+    if (key == "name") {
+      summary.hasName = true;
+      summary.name = cappedProgramName(value);
+    } else if (key == "cat") {
+      summary.hasCategory = true;
+      summary.category = readInt(value);
+    } else if (isLayerOnKey(key) || key == "son") {
+      if (readFloat(value) >= 0.5f) ++summary.activeLayers;
+    } else if (wavKeyLayer(key) >= 0) {
+      summary.longestWavPath = std::max(summary.longestWavPath, value.size());
+    }
   }
-  return count;
+  return summary;
 }
+
+int countActiveLayers(std::string_view text) { return summarizeProgramText(text).activeLayers; }
 
 void setByKey(ProgramRecord& program, std::string_view key, float realValue) {
   const ParamRegistry& registry = ParamRegistry::instance();
