@@ -173,7 +173,7 @@ void ProgramLibrary::rebuildLocked() {
   // A reader that started before the exchange may still hold old; later ones see the new list.
   while (readers_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   delete old;
-  if (worker_ != nullptr) worker_->start(*this, *current);
+  if (worker_ != nullptr && !workerStopped_) worker_->start(*this, *current);
 }
 
 void ProgramLibrary::prepareRecordsInBackground() {
@@ -189,6 +189,7 @@ void ProgramLibrary::prepareRecordsInBackground() {
     ~StopAtExit() {
       const std::lock_guard<std::mutex> lock(library->rebuildMutex_);
       library->worker_->stop();
+      library->workerStopped_ = true;  // for good: a rebuild during unload does not restart it
     }
   };
   worker_ = new Worker();  // lives with the library

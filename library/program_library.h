@@ -133,6 +133,7 @@ class ProgramLibrary {
   mutable std::atomic<int> readers_{0};
   mutable std::atomic<int> wanted_{-1};
   Worker* worker_ = nullptr;  // under rebuildMutex_; null until prepareRecordsInBackground
+  bool workerStopped_ = false;  // under rebuildMutex_; set at exit or unload
 };
 
 // File name for a program name: each of \ / : * ? " < > | and every byte below 0x20 becomes
