@@ -79,6 +79,7 @@ struct ProgramLibrary::UserPrograms {
   UserPrograms(const UserPrograms&) = delete;
   UserPrograms& operator=(const UserPrograms&) = delete;
   ~UserPrograms() {
+    if (slots == nullptr) return;
     for (size_t i = 0; i < entries.size(); ++i) delete slots[i].record.load();
   }
 };
