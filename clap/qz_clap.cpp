@@ -274,6 +274,10 @@ bool QzClap::noteName(uint32_t index, clap::NoteName& name) const {
 bool QzClap::activate(double sampleRate, uint32_t maxFrames) {
   if (!instance_ || !(sampleRate > 0.0) || !std::isfinite(sampleRate)) return false;
   instance_->engine().updateSampleRate(sampleRate);  // cuts every voice
+  // Buffers for the longest block the host will send (capped; longer ones render in pieces).
+  if (maxFrames > 0) {
+    instance_->engine().prepareBlockSize(static_cast<int>(std::min<uint32_t>(maxFrames, kMaxBlockFrames)));
+  }
   // One silent block of the longest size the host will send sizes the engine's block buffers
   // here, on the main thread, so that the audio thread's first block does not grow them.
   const int warmFrames = static_cast<int>(std::min<uint32_t>(maxFrames, kWarmUpFrames));

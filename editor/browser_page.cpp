@@ -115,9 +115,18 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
   c.strokeRoundRect(12, 98, 1176, 484, 7, 1, kColorAccent);
   drawText(c, 24, 106, "PROGRAM BROWSER", 5, kColorLight, kAlignLeft);
   paintSearchBox(ui, c);
-  drawText(c, 536, 110,
-           std::to_string(n) + " entries  -  click = load, double-click = load & close", 1,
-           kColorGrey, kAlignLeft);
+  // Program files the library could not list take the place of the usage hint.
+  const std::string notice = skippedFilesNotice(ProgramLibrary::instance().skippedFiles());
+  const float countWidth = drawText(c, 536, 110, std::to_string(n) + " entries  -  ", 1,
+                                    kColorGrey, kAlignLeft);
+  if (notice.empty()) {
+    drawText(c, 536 + countWidth, 110, "click = load, double-click = load & close", 1,
+             kColorGrey, kAlignLeft);
+  } else {
+    c.pushClip(536, 104, 596, 24);
+    drawText(c, 536 + countWidth, 110, notice, 1, kColorAccent, kAlignLeft);
+    c.popClip();
+  }
   ui.drawButton(c, 1136, 104, 40, 24, "X", 9, false, 4);
 
   float y = 138;

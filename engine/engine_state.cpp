@@ -23,6 +23,7 @@ bool QzEngine::loadState(std::string_view text) {
     // Notes are cut and the program replaced between two blocks.
     const ConfigSection section(*this);
     allNotesOff(true);
+    waitingProgram_.store(-1);
     publishProgram(slot.release());
     if (state.currentProgram) currentProgram.store(*state.currentProgram);
     if (state.storedCombiIndex) storedCombiIndex = *state.storedCombiIndex;

@@ -53,6 +53,8 @@ void prepareSharedResources() {
     WaveTableSet::instance().buildIfNeeded();
     library.join();
     if (libraryFailure) std::rethrow_exception(libraryFailure);
+    // User programs' records are parsed in the background, ready for the audio thread.
+    ProgramLibrary::instance().prepareRecordsInBackground();
   });
 }
 
@@ -252,6 +254,7 @@ bool QzEngine::loadProgram(int row) {
   initProgram(slot->record);
   if (!library.loadProgramRow(row, slot->record)) return false;
   reserveReadyCapacity(slot->record);
+  waitingProgram_.store(-1);  // a later choice than a program change still waiting
   publishProgram(slot.release());
   currentProgram.store(row);
   programEdited.store(false);
@@ -270,12 +273,21 @@ bool QzEngine::selectProgramOnAudioThread(int row) {
 }
 
 bool QzEngine::selectReadyProgram(int row) {
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  if (library.recordPending(row)) {
+    // A user program not parsed yet: the worker is asked for it first, and a later block
+    // selects it (takeWaitingProgram) unless another choice comes before.
+    library.requestRecord(row);
+    waitingProgram_.store(row);
+    return false;
+  }
   ProgramSlot* slot = takeAudioSpare();
   if (slot == nullptr) return false;
-  if (!ProgramLibrary::instance().copyReadyRecord(row, slot->record)) {
+  if (!library.copyReadyRecord(row, slot->record)) {
     retire(slot);  // back to the spares at a later block
     return false;
   }
+  waitingProgram_.store(-1);
   publishProgram(slot);
   currentProgram.store(row);
   programEdited.store(false);
@@ -288,6 +300,17 @@ bool QzEngine::selectReadyProgram(int row) {
     callbacks.onProgramChanged();
   }
   return true;
+}
+
+int QzEngine::takeWaitingProgram(int programs) {
+  const int waiting = waitingProgram_.load();
+  if (waiting < 0) return -1;
+  if (waiting < programs && ProgramLibrary::instance().recordPending(waiting)) return -1;
+  // Cleared only if no other thread chose a program meanwhile; a row a rebuild removed is
+  // dropped.
+  int expected = waiting;
+  if (!waitingProgram_.compare_exchange_strong(expected, -1)) return -1;
+  return waiting < programs ? waiting : -1;
 }
 
 QzEngine::ProgramSlot* QzEngine::takeAudioSpare() {
@@ -334,6 +357,7 @@ void QzEngine::replaceProgram(const ProgramRecord& record) {
   ProgramSlot* slot = newSlot();
   slot->record = record;
   reserveReadyCapacity(slot->record);
+  waitingProgram_.store(-1);
   publishProgram(slot);
   markDirty();
   collectRetiredPrograms();
@@ -433,6 +457,7 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
   };
   for (int d = 0; d < deferredCount_; ++d) noteProgramChange(deferred_[static_cast<size_t>(d)]);
   for (int e = 0; e < count; ++e) noteProgramChange(events[e]);
+  if (selected < 0) selected = takeWaitingProgram(programs);
   if (selected >= 0) selectProgramOnAudioThread(selected);
   blockSlot_ = current_.load(std::memory_order_seq_cst);
   takePlayingSettings();

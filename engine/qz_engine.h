@@ -142,7 +142,9 @@ class QzEngine {
   // last rebuild, without parsing, allocating or waiting. Only on the thread that calls
   // processBlock, never at the same time as it. onProgramChanged is then called on the audio
   // thread (for a change inside processBlock, at its end). False when the row is outside the
-  // library or the record cannot be taken over.
+  // library or the record cannot be taken over; also false for a user program whose record is
+  // not parsed yet: it is then selected at the first block after the library has it ready,
+  // unless another program is chosen before.
   bool selectProgramOnAudioThread(int row);
   // UI thread: makes a copy of record the current program from the next block (state
   // restore, presets). Sets the dirty flag.
@@ -324,6 +326,11 @@ class QzEngine {
   // retired list when no other thread can still read those.
   ProgramSlot* takeAudioSpare();
   bool selectReadyProgram(int row);
+  // Audio thread: the program change waiting for its record, once that is ready; else −1.
+  int takeWaitingProgram(int programs);
+  // A user program the audio thread chose before its record was ready, or −1. Any other
+  // choice of program (UI thread, state) clears it.
+  std::atomic<int> waitingProgram_{-1};
   bool insideBlock_ = false;            // audio thread
   bool learnedMoved_ = false;           // audio thread: a learned controller set a row
   bool programChangedInBlock_ = false;  // audio thread: onProgramChanged due after the block

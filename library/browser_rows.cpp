@@ -72,4 +72,19 @@ std::vector<int> browserRows(int filter, std::string_view searchText) {
   return rows;
 }
 
+std::string skippedFilesNotice(const std::vector<std::string>& skipped) {
+  if (skipped.empty()) return {};
+  // The first file's name is cut so that the line fits beside the entry count.
+  constexpr size_t kMaxShownName = 40;
+  std::string first = skipped.front();
+  if (first.size() > kMaxShownName) {
+    size_t cut = kMaxShownName;
+    while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
+    first = first.substr(0, cut) + "...";
+  }
+  if (skipped.size() == 1) return "skipped " + first + ": unreadable or larger than 1 MiB";
+  return "skipped " + std::to_string(skipped.size()) + " files (" + first +
+         ", ...): unreadable or larger than 1 MiB";
+}
+
 }  // namespace velkor

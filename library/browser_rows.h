@@ -1,6 +1,7 @@
 // Which programs the browser lists for a filter button and a search text, and in which order.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +21,9 @@ enum BrowserFilter : int {
 // its category's name, in any order (ASCII letters compared without case, every other byte
 // exactly). A searchText without words passes every entry; an unknown filter lists nothing.
 std::vector<int> browserRows(int filter, std::string_view searchText);
+
+// UI thread: the browser's warning about user program files the library skipped (unreadable
+// or larger than its cap), naming the first of them; empty when none was skipped.
+std::string skippedFilesNotice(const std::vector<std::string>& skipped);
 
 }  // namespace velkor

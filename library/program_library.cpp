@@ -1,13 +1,17 @@
-// The program list: factory programs parsed once into ready-made records, user files parsed at
-// every rebuild. Readers announce themselves in a counter before loading the current user list;
-// a rebuild swaps in the new list and frees the old one only once no reader is left, so no
-// reader ever waits or takes a lock.
+// The program list: factory programs parsed once into ready-made records; user files summarised
+// at every rebuild and parsed into records afterwards, each record published once into its
+// slot. Readers announce themselves in a counter before loading the current user list; a
+// rebuild stops the worker, swaps in the new list and frees the old one only once no reader is
+// left, so no reader ever waits or takes a lock.
 #include "library/program_library.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include "params/param_registry.h"
+#include "library/wav_import.h"
 
 #include "library/factory_bank.h"
 #include "library/platform/file_io.h"
@@ -62,9 +66,40 @@ std::string singleLine(std::string text) {
 }  // namespace
 
 struct ProgramLibrary::UserPrograms {
+  // One per entry: empty until the record is parsed (or the file turned out unreadable).
+  struct Slot {
+    std::atomic<const ProgramRecord*> record{nullptr};
+    std::atomic<bool> failed{false};
+  };
   std::vector<ProgramEntry> entries;
-  std::vector<ProgramRecord> records;
+  std::unique_ptr<Slot[]> slots;
   std::vector<std::string> skipped;  // file names too large or unreadable
+
+  UserPrograms() = default;
+  UserPrograms(const UserPrograms&) = delete;
+  UserPrograms& operator=(const UserPrograms&) = delete;
+  ~UserPrograms() {
+    if (slots == nullptr) return;
+    for (size_t i = 0; i < entries.size(); ++i) delete slots[i].record.load();
+  }
+};
+
+// The background parser: one thread per list, stopped (between two files) before a rebuild
+// frees that list and when the module unloads.
+class ProgramLibrary::Worker {
+ public:
+  void start(const ProgramLibrary& library, const UserPrograms& user) {
+    stop_.store(false);
+    thread_ = std::thread([this, &library, &user] { library.prepareInWorker(user, stop_); });
+  }
+  void stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // Holds the current user list alive while it is in scope.
@@ -100,50 +135,126 @@ void ProgramLibrary::rebuild() {
 }
 
 void ProgramLibrary::rebuildLocked() {
+  if (worker_ != nullptr) worker_->stop();  // it reads the list freed below
   const FactoryPrograms& factory = factoryPrograms();
   auto user = std::make_unique<UserPrograms>();
   const std::string folder = programsFolder();
+  size_t longestName = 0;
+  size_t longestPath = 0;
+  std::string text;
   for (const std::string& file : listFiles(folder, kProgramExtension)) {
     ProgramEntry entry;
     entry.path = folder + "/" + file;
-    std::string text;
     if (!readWholeFile(entry.path, text, kProgramFileMaxBytes)) {
       user->skipped.push_back(file);
       continue;
     }
-    entry.name = cappedProgramName(file.substr(0, file.size() - kProgramExtension.size()));
-    entry.category = kUserDefaultCategory;
+    const ProgramSummary summary = summarizeProgramText(text);
+    entry.name = summary.hasName
+                     ? summary.name
+                     : cappedProgramName(file.substr(0, file.size() - kProgramExtension.size()));
+    entry.category = summary.hasCategory ? summary.category : kUserDefaultCategory;
     entry.isUser = true;
-    for (const auto& [key, value] : splitKeyValues(text, '\n')) {
-      if (key == "name") entry.name = cappedProgramName(value);
-      if (key == "cat") entry.category = readInt(value);
-    }
-    entry.layerCount = std::max(1, countActiveLayers(text));
-
-    ProgramRecord record;
-    initProgram(record);
-    record.name.clear();  // as in loadProgramRow
-    programFromText(record, text, "");
-    if (record.name.empty()) record.name = entry.name;
+    entry.layerCount = std::max(1, summary.activeLayers);
+    // The record takes the entry's name when its own is empty, so these bound it.
+    longestName = std::max(longestName, entry.name.size());
+    longestPath = std::max(longestPath, summary.longestWavPath);
     user->entries.push_back(std::move(entry));
-    user->records.push_back(std::move(record));
   }
+  user->slots = std::make_unique<UserPrograms::Slot[]>(user->entries.size());
   const int total = static_cast<int>(factory.entries.size() + user->entries.size());
-  size_t longestName = 0;
-  size_t longestPath = 0;
-  for (const ProgramRecord& record : user->records) {
-    longestName = std::max(longestName, record.name.size());
-    for (const std::string& path : record.wavPaths) longestPath = std::max(longestPath, path.size());
-  }
 
-  UserPrograms* old = user_.exchange(user.release(), std::memory_order_seq_cst);
+  UserPrograms* current = user.release();
+  // Capacities first: an engine that sees the new count sizes its slots for the new list.
+  longestName_.store(longestName, std::memory_order_seq_cst);
+  longestPath_.store(longestPath, std::memory_order_seq_cst);
+  UserPrograms* old = user_.exchange(current, std::memory_order_seq_cst);
   count_.store(total, std::memory_order_release);
   generation_.fetch_add(1, std::memory_order_acq_rel);
-  longestName_.store(longestName, std::memory_order_release);
-  longestPath_.store(longestPath, std::memory_order_release);
   // A reader that started before the exchange may still hold old; later ones see the new list.
   while (readers_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   delete old;
+  if (worker_ != nullptr && !workerStopped_) worker_->start(*this, *current);
+}
+
+void ProgramLibrary::prepareRecordsInBackground() {
+  const std::lock_guard<std::mutex> lock(rebuildMutex_);
+  if (worker_ != nullptr) return;
+  // What parsing uses is made before the guard below, so that it is destroyed after the guard
+  // has stopped the worker at exit or unload.
+  WavCache::instance();
+  ParamRegistry::instance();
+  factoryPrograms();
+  struct StopAtExit {
+    ProgramLibrary* library;
+    ~StopAtExit() {
+      const std::lock_guard<std::mutex> lock(library->rebuildMutex_);
+      library->worker_->stop();
+      library->workerStopped_ = true;  // for good: a rebuild during unload does not restart it
+    }
+  };
+  worker_ = new Worker();  // lives with the library
+  static const StopAtExit guard{this};
+  worker_->start(*this, *user_.load(std::memory_order_seq_cst));
+}
+
+void ProgramLibrary::prepareInWorker(const UserPrograms& user, const std::atomic<bool>& stop) const {
+  const size_t factoryCount = factoryPrograms().entries.size();
+  size_t next = 0;
+  while (!stop.load()) {
+    const int wanted = wanted_.exchange(-1, std::memory_order_acq_rel);
+    if (wanted >= 0 && static_cast<size_t>(wanted) >= factoryCount &&
+        static_cast<size_t>(wanted) - factoryCount < user.entries.size()) {
+      parseRecord(user, static_cast<size_t>(wanted) - factoryCount);
+      continue;
+    }
+    while (next < user.entries.size() && user.slots[next].record.load() != nullptr) ++next;
+    if (next == user.entries.size()) return;
+    parseRecord(user, next++);
+  }
+}
+
+void ProgramLibrary::prepareRecords() {
+  const Reader reader(*this);
+  if (reader.user() == nullptr) return;
+  for (size_t i = 0; i < reader.user()->entries.size(); ++i) parseRecord(*reader.user(), i);
+}
+
+void ProgramLibrary::parseRecord(const UserPrograms& user, size_t i) {
+  UserPrograms::Slot& slot = user.slots[i];
+  if (slot.record.load(std::memory_order_acquire) != nullptr || slot.failed.load()) return;
+  const ProgramEntry& entry = user.entries[i];
+  std::string text;
+  if (!readWholeFile(entry.path, text, kProgramFileMaxBytes)) {
+    slot.failed.store(true);
+    return;
+  }
+  ProgramRecord record;
+  initProgram(record);
+  record.name.clear();  // as in loadProgramRow
+  programFromText(record, text, "");
+  if (record.name.empty()) record.name = entry.name;
+  publishRecord(user, i, record);
+}
+
+void ProgramLibrary::publishRecord(const UserPrograms& user, size_t i, const ProgramRecord& record) {
+  UserPrograms::Slot& slot = user.slots[i];
+  auto ready = std::make_unique<ProgramRecord>(record);
+  const ProgramRecord* expected = nullptr;
+  if (slot.record.compare_exchange_strong(expected, ready.get(), std::memory_order_acq_rel)) {
+    ready.release();
+  }
+}
+
+bool ProgramLibrary::recordPending(int index) const {
+  const size_t factoryCount = factoryPrograms().entries.size();
+  if (index < 0 || static_cast<size_t>(index) < factoryCount) return false;
+  const Reader reader(*this);
+  if (reader.user() == nullptr) return false;
+  const size_t i = static_cast<size_t>(index) - factoryCount;
+  if (i >= reader.user()->entries.size()) return false;
+  const UserPrograms::Slot& slot = reader.user()->slots[i];
+  return slot.record.load(std::memory_order_acquire) == nullptr && !slot.failed.load();
 }
 
 const ProgramRecord* ProgramLibrary::readyRecord(const UserPrograms& user, int index) const {
@@ -151,8 +262,8 @@ const ProgramRecord* ProgramLibrary::readyRecord(const UserPrograms& user, int i
   if (index < 0) return nullptr;
   const auto i = static_cast<size_t>(index);
   if (i < factory.records.size()) return &factory.records[i];
-  if (i - factory.records.size() < user.records.size()) {
-    return &user.records[i - factory.records.size()];
+  if (i - factory.records.size() < user.entries.size()) {
+    return user.slots[i - factory.records.size()].record.load(std::memory_order_acquire);
   }
   return nullptr;
 }
@@ -203,19 +314,26 @@ int ProgramLibrary::findProgramByName(std::string_view name) const {
 
 bool ProgramLibrary::loadProgramRow(int index, ProgramRecord& program) const {
   if (index < 0 || index >= count()) return false;
-  const ProgramEntry found = entry(index);
-  if (found.name.empty() && found.factoryIndex < 0 && !found.isUser) return false;
-  initProgram(program);
-  if (found.factoryIndex >= 0) {
-    program = factoryPrograms().records[static_cast<size_t>(found.factoryIndex)];
+  const size_t factoryCount = factoryPrograms().entries.size();
+  if (static_cast<size_t>(index) < factoryCount) {
+    initProgram(program);
+    program = factoryPrograms().records[static_cast<size_t>(index)];
     return true;
   }
+  const Reader reader(*this);
+  if (reader.user() == nullptr) return false;
+  const size_t i = static_cast<size_t>(index) - factoryCount;
+  if (i >= reader.user()->entries.size()) return false;
+  const ProgramEntry& found = reader.user()->entries[i];
+  initProgram(program);
   std::string text;
   if (!readWholeFile(found.path, text, kProgramFileMaxBytes)) return false;
   // A file without a name line loads under the name it is listed with, not as "Init".
   program.name.clear();
   programFromText(program, text, "");
   if (program.name.empty()) program.name = found.name;
+  // What was read now is also the record a later program change on the audio thread takes.
+  publishRecord(*reader.user(), i, program);
   return true;
 }
 

@@ -2,10 +2,15 @@
 // program files ("*.qzp" in the user folder's "Programs"), with saving and name lookup. The
 // engine, the editor and both shells select from it by index.
 //
+// A rebuild reads only what the list shows (name, category, layers) from each user file; the
+// full record of a user program is parsed later, off the audio thread: by a background worker
+// once an engine has asked for it (prepareRecordsInBackground), by loadProgramRow, or by
+// prepareRecords.
+//
 // Threads: every operation may be called from the UI thread and the host's state thread at the
-// same time (a rebuild builds the new list aside and swaps it in). Only count() and
-// copyReadyRecord() may be called on the audio thread: they read without allocating, parsing or
-// waiting.
+// same time (a rebuild builds the new list aside and swaps it in). Only count(), recordPending(),
+// requestRecord() and copyReadyRecord() may be called on the audio thread: they read without
+// allocating, parsing or waiting.
 #pragma once
 
 #include <atomic>
@@ -43,10 +48,21 @@ class ProgramLibrary {
   // UI or state thread: the process-wide library, built on the first call.
   static ProgramLibrary& instance();
 
-  // UI or state thread: lists the factory programs and reads every user program file again.
-  // Each user file is parsed once here (its WAVs load through the WAV cache), so that a
-  // program change on the audio thread finds it ready.
+  // UI or state thread: lists the factory programs and the user program files again, reading
+  // each file's name, category and layers. Full records are parsed afterwards (see above).
   void rebuild();
+
+  // UI or state thread: from now on a worker thread parses the records of each new list
+  // (its WAVs load through the WAV cache), so that a program change on the audio thread finds
+  // them ready. Engines call it; a program that only lists the programs never starts it.
+  void prepareRecordsInBackground();
+  // UI or state thread: parses every record of the current list not parsed yet, now.
+  void prepareRecords();
+  // Any thread: whether index is a user program whose record is not parsed yet (and has not
+  // failed to read): copyReadyRecord refuses it now and will take it later.
+  bool recordPending(int index) const;
+  // Any thread, audio included: asks the worker to parse index before the others.
+  void requestRecord(int index) const { wanted_.store(index, std::memory_order_release); }
 
   // Any thread, audio included.
   int count() const { return count_.load(std::memory_order_acquire); }
@@ -72,12 +88,12 @@ class ProgramLibrary {
   // takes the entry's name).
   bool loadProgramRow(int index, ProgramRecord& program) const;
 
-  // Audio thread (also any other): copies the record parsed at the last rebuild for index
-  // into out. No allocation as long as out's strings have the ready capacities above. False,
-  // out unchanged, for an index outside the list or a string longer than out can hold.
+  // Audio thread (also any other): copies the ready record of index into out. No allocation as
+  // long as out's strings have the ready capacities above. False, out unchanged, for an index
+  // outside the list, a record not parsed yet (recordPending) or a string longer than out holds.
   bool copyReadyRecord(int index, ProgramRecord& out) const;
-  // Any thread: the longest name and WAV path among the ready-made records of the last rebuild
-  // (factory programs have no WAV paths, so this is usually 0 for paths).
+  // Any thread: the longest name and WAV path among the records of the last rebuild's list,
+  // parsed or not (factory programs have no WAV paths, so this is usually 0 for paths).
   size_t readyNameCapacity() const;
   size_t readyPathCapacity() const { return longestPath_.load(std::memory_order_acquire); }
 
@@ -95,10 +111,18 @@ class ProgramLibrary {
   struct UserPrograms;
   class Reader;
 
+  class Worker;
+
   ProgramLibrary() = default;
   void rebuildLocked();
-  // The entry and ready-made record behind index, or null; only inside a Reader.
+  // The ready record behind index, or null (also while not parsed); only inside a Reader.
   const ProgramRecord* readyRecord(const UserPrograms& user, int index) const;
+  // Parses user entry i of user from text into its slot unless one is there; not on the audio
+  // thread, only while user stays alive (a Reader, or the worker before a rebuild stops it).
+  static void publishRecord(const UserPrograms& user, size_t i, const ProgramRecord& record);
+  static void parseRecord(const UserPrograms& user, size_t i);
+  // The worker's loop over the list it was started for, until done or told to stop.
+  void prepareInWorker(const UserPrograms& user, const std::atomic<bool>& stop) const;
 
   std::mutex rebuildMutex_;  // one rebuild or save at a time; never taken by a reader
   std::atomic<UserPrograms*> user_{nullptr};
@@ -107,6 +131,9 @@ class ProgramLibrary {
   std::atomic<size_t> longestName_{0};
   std::atomic<size_t> longestPath_{0};
   mutable std::atomic<int> readers_{0};
+  mutable std::atomic<int> wanted_{-1};
+  Worker* worker_ = nullptr;  // under rebuildMutex_; null until prepareRecordsInBackground
+  bool workerStopped_ = false;  // under rebuildMutex_; set at exit or unload
 };
 
 // File name for a program name: each of \ / : * ? " < > | and every byte below 0x20 becomes

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "library/wav_import.h"
 #include "params/number_text.h"
@@ -22,11 +24,6 @@ int wavKeyLayer(std::string_view key) {
   if (key.size() != 5 || key[0] != 'l' || key.substr(2) != "wav") return -1;
   if (key[1] < '1' || key[1] > '8') return -1;
   return key[1] - '1';
-}
-
-bool isLayerOnKey(std::string_view key) {
-  return key.size() == 4 && key[0] == 'l' && key[1] >= '1' && key[1] <= '8' &&
-         key.substr(2) == "on";
 }
 
 std::string layerKey(int layerNumber, std::string_view suffix) {
@@ -178,13 +175,48 @@ void programFromText(ProgramRecord& program, std::string_view text, std::string_
   applyLegacySynthLayer(program, legacy);
 }
 
-int countActiveLayers(std::string_view text) {
-  int count = 0;
-  for (const auto& [key, value] : splitKeyValues(text, separatorOf(text))) {
-    if ((isLayerOnKey(key) || key == "son") && readFloat(value) >= 0.5f) ++count;
+ProgramSummary summarizeProgramText(std::string_view text) {
+  ProgramSummary summary;
+  const char separator = separatorOf(text);
+  // The segments splitKeyValues would give, but only those whose key can matter are looked at,
+  // by their first bytes: a list of 10,000 files reads every segment of every file.
+  const char* const end = text.data() + text.size();
+  for (const char* line = text.data(); line < end;) {
+    const auto* found = static_cast<const char*>(std::memchr(line, separator, static_cast<size_t>(end - line)));
+    const char* const lineEnd = found != nullptr ? found : end;
+    std::string_view segment(line, static_cast<size_t>(lineEnd - line));
+    line = lineEnd + 1;
+    if (segment.empty()) continue;
+    const char first = segment[0];
+    if (first != 'n' && first != 'c' && first != 's' && first != 'l') continue;
+    while (!segment.empty() && (segment.back() == '\r' || segment.back() == ' ')) {
+      segment.remove_suffix(1);
+    }
+    const auto valueAfter = [&](std::string_view keyAndEquals) -> std::optional<std::string_view> {
+      if (!segment.starts_with(keyAndEquals)) return std::nullopt;
+      return segment.substr(keyAndEquals.size());
+    };
+    if (first == 'l' && segment.size() >= 2 && segment[1] >= '1' && segment[1] <= '8') {
+      const std::string_view rest = segment.substr(2);
+      if (rest.starts_with("on=")) {
+        if (readFloat(rest.substr(3)) >= 0.5f) ++summary.activeLayers;
+      } else if (rest.starts_with("wav=")) {
+        summary.longestWavPath = std::max(summary.longestWavPath, rest.size() - 4);
+      }
+    } else if (const auto name = valueAfter("name=")) {
+      summary.hasName = true;
+      summary.name = cappedProgramName(*name);
+    } else if (const auto category = valueAfter("cat=")) {
+      summary.hasCategory = true;
+      summary.category = readInt(*category);
+    } else if (const auto synth = valueAfter("son=")) {
+      if (readFloat(*synth) >= 0.5f) ++summary.activeLayers;
+    }
   }
-  return count;
+  return summary;
 }
+
+int countActiveLayers(std::string_view text) { return summarizeProgramText(text).activeLayers; }
 
 void setByKey(ProgramRecord& program, std::string_view key, float realValue) {
   const ParamRegistry& registry = ParamRegistry::instance();

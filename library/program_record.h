@@ -57,6 +57,17 @@ std::string programToText(const ProgramRecord& program, std::string_view prefix)
 // clamped into their rows' ranges.
 void programFromText(ProgramRecord& program, std::string_view text, std::string_view prefix);
 
+// What the program list needs from a program text, read line by line without parsing rows.
+struct ProgramSummary {
+  bool hasName = false;
+  std::string name;        // the last "name=" value, cut by cappedProgramName
+  bool hasCategory = false;
+  int32_t category = 0;    // the last "cat=" value, not clamped
+  int activeLayers = 0;    // as countActiveLayers
+  size_t longestWavPath = 0;  // no shorter than any "lNwav=" value programFromText would keep
+};
+ProgramSummary summarizeProgramText(std::string_view text);
+
 // Layers switched on in a program text: pairs "l1on"…"l8on" and "son" with a value ≥ 0.5.
 int countActiveLayers(std::string_view text);
 

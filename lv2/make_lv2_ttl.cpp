@@ -151,7 +151,7 @@ std::string pluginTtl() {
       << "  lv2:microVersion " << kLv2MicroVersion << " ;\n"
       << "  lv2:requiredFeature urid:map ;\n"
       << "  lv2:optionalFeature lv2:hardRTCapable, opts:options ;\n"
-      << "  opts:supportedOption bufsz:sequenceSize ;\n"
+      << "  opts:supportedOption bufsz:sequenceSize, bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n"
       << "  lv2:extensionData state:interface ;\n"
       << "  ui:ui <" << kLv2UiUri << "> ;\n"
       << "  pg:mainOutput <" << kLv2PluginUri << ":out> ;\n"

@@ -37,18 +37,24 @@ const void* findFeature(const LV2_Feature* const* features, const char* uri) {
   return nullptr;
 }
 
-// The host's event buffer size in bytes (bufsz:sequenceSize among its options), or 0.
-uint32_t sequenceCapacity(const LV2_Options_Option* options, LV2_URID key, LV2_URID intType) {
+// The value of the host's int option key, or 0 when it gives none.
+int32_t intOption(const LV2_Options_Option* options, LV2_URID key, LV2_URID intType) {
   for (int i = 0; options != nullptr && options[i].key != 0 && i < 256; ++i) {
     const LV2_Options_Option& option = options[i];
     if (option.key == key && option.type == intType && option.size == sizeof(int32_t) &&
         option.value != nullptr) {
-      int32_t bytes = 0;
-      std::memcpy(&bytes, option.value, sizeof bytes);
-      return bytes > static_cast<int32_t>(sizeof(LV2_Atom_Sequence)) ? static_cast<uint32_t>(bytes) : 0;
+      int32_t value = 0;
+      std::memcpy(&value, option.value, sizeof value);
+      return value;
     }
   }
   return 0;
+}
+
+// The host's event buffer size in bytes (bufsz:sequenceSize among its options), or 0.
+uint32_t sequenceCapacity(const LV2_Options_Option* options, LV2_URID key, LV2_URID intType) {
+  const int32_t bytes = intOption(options, key, intType);
+  return bytes > static_cast<int32_t>(sizeof(LV2_Atom_Sequence)) ? static_cast<uint32_t>(bytes) : 0;
 }
 
 // The number of data bytes a channel message carries after its status byte; −1 for others.
@@ -82,9 +88,14 @@ QzLv2* QzLv2::create(double rate, const LV2_Feature* const* features) {
                        m(kLv2MsgValues)};
   auto* plugin = new QzLv2(rate, urids);
   lv2_atom_forge_init(&plugin->forge_, const_cast<LV2_URID_Map*>(map));
-  plugin->sequenceCapacity_ = sequenceCapacity(
-      static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options)),
-      m(LV2_BUF_SIZE__sequenceSize), urids.atomInt);
+  const auto* options =
+      static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+  plugin->sequenceCapacity_ = sequenceCapacity(options, m(LV2_BUF_SIZE__sequenceSize), urids.atomInt);
+  // The longest block the host announces sizes the engine's buffers here, not in run(); without
+  // one the engine keeps its default and renders longer blocks in pieces.
+  int32_t maxBlock = intOption(options, m(LV2_BUF_SIZE__maxBlockLength), urids.atomInt);
+  if (maxBlock <= 0) maxBlock = intOption(options, m(LV2_BUF_SIZE__nominalBlockLength), urids.atomInt);
+  if (maxBlock > 0) plugin->engine().prepareBlockSize(maxBlock);
   return plugin;
 }
 

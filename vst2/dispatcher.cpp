@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "library/program_library.h"
 #include "params/param_rows.h"
@@ -47,6 +48,13 @@ intptr_t outputProperties(int32_t index, void* ptr) {
 }  // namespace
 
 intptr_t QzVst2::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  // Without an editor no effEditIdle comes, but hosts keep calling from their main thread
+  // (effIdle, polling effGetProgram and the program names): any such call delivers a display
+  // update a program change in the process callback left behind.
+  if (opcode != vst2::effProcessEvents && opcode != vst2::effClose &&
+      std::this_thread::get_id() != processThread_.load(std::memory_order_relaxed)) {
+    deliverDisplayUpdate();
+  }
   char* text = static_cast<char*>(ptr);
   switch (opcode) {
     case vst2::effSetProgram:
@@ -99,6 +107,9 @@ intptr_t QzVst2::dispatch(int32_t opcode, int32_t index, intptr_t value, void* p
       return 0;
     case vst2::effEditIdle:
       return editIdle();
+    case vst2::effIdle:
+      deliverDisplayUpdate();  // also from a host that runs everything on one thread
+      return 0;
     case vst2::effGetChunk:
       return getChunk(static_cast<void**>(ptr));
     case vst2::effSetChunk:

@@ -48,9 +48,7 @@ void QzVst2::editClose() { window.reset(); }
 
 intptr_t QzVst2::editIdle() {
   reportLearnedRows();
-  if (displayUpdatePending_.exchange(false, std::memory_order_acq_rel)) {
-    callHost(vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
-  }
+  deliverDisplayUpdate();
   if (window) window->onTimer();
   return 0;
 }

@@ -77,8 +77,9 @@ void QzVst2::installEngineCallbacks() {
   callbacks.onEndEdit = [this](int row) {
     callHost(vst2::audioMasterEndEdit, row, 0, nullptr, 0.0f);
   };
-  // A program change inside the process callback is announced at the next effEditIdle: hosts
-  // may not be called back for display updates from their audio thread.
+  // A program change inside the process callback is announced at the host's next call from
+  // another thread (effEditIdle, effIdle, any dispatcher call): hosts may not be called back
+  // for display updates from their audio thread.
   callbacks.onProgramChanged = [this] {
     if (std::this_thread::get_id() == processThread_.load(std::memory_order_relaxed)) {
       displayUpdatePending_.store(true, std::memory_order_release);
@@ -86,6 +87,12 @@ void QzVst2::installEngineCallbacks() {
       callHost(vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
     }
   };
+}
+
+void QzVst2::deliverDisplayUpdate() {
+  if (displayUpdatePending_.exchange(false, std::memory_order_acq_rel)) {
+    callHost(vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+  }
 }
 
 void QzVst2::reportLearnedRows() {

@@ -103,7 +103,11 @@ class QzVst2 {
 
   // The thread of the last process call; effSetProgram compares against it.
   std::atomic<std::thread::id> processThread_{};
-  // A program change in the process callback waits here for effEditIdle to tell the host.
+  // Main thread: audioMasterUpdateDisplay when a program change in the process callback left
+  // one pending, else nothing.
+  void deliverDisplayUpdate();
+
+  // A program change in the process callback waits here for the next main-thread call.
   std::atomic<bool> displayUpdatePending_{false};
   // The accumulating callback's scratch blocks; sized for common blocks at creation and grown
   // only for a longer block.

@@ -102,6 +102,7 @@ enum : int32_t {
   effVendorSpecific = 50,
   effCanDo = 51,
   effGetTailSize = 52,
+  effIdle = 53,  // deprecated, but some hosts still send it from their main thread
   effGetVstVersion = 58,
   effEditKeyDown = 59,
   effEditKeyUp = 60,

@@ -1,5 +1,6 @@
 // Library costs: parsing the factory bank (what the first use of the library pays), a rebuild
-// over 100 and over 10,000 user files, the audio thread's record copy, browser filtering and the state chunk.
+// over none, 100 and 10,000 user files, parsing 10,000 records, the audio thread's record copy,
+// browser filtering and the state chunk.
 // HOME points at a temporary folder so that the real user folder is neither read nor written.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
@@ -59,11 +60,8 @@ void BM_RebuildWith100UserFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildWith100UserFiles)->Unit(benchmark::kMillisecond);
 
-// A rebuild over 10,000 user program files (each a saved factory program), the cost an
-// instance and --list-programs pay for a large user folder. The files live in a home of their
-// own, pointed at only while this benchmark runs.
-void BM_RebuildWith10000UserFiles(benchmark::State& state) {
-  benchHome();
+// A home with 10,000 user program files (each a saved factory program), made once.
+const std::string& home10000() {
   static const std::string home = [] {
     std::string pattern = "/tmp/velkor-bench-home10k-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -75,16 +73,67 @@ void BM_RebuildWith10000UserFiles(benchmark::State& state) {
       program.name = "User " + std::to_string(i);
       writeWholeFile(programs + "/" + program.name + ".qzp", programToText(program, ""));
     }
-    std::atexit([] { nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); });
     return pattern;
   }();
+  static const bool cleanup = [] {
+    std::atexit([] { nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); });
+    return true;
+  }();
+  (void)cleanup;
+  return home;
+}
+
+// Runs body with HOME pointing at home, then goes back to the 100-file home.
+template <typename Body>
+void withHome(const std::string& home, Body body) {
   const std::string previous = std::getenv("HOME");
   setenv("HOME", home.c_str(), 1);
-  for (auto _ : state) ProgramLibrary::instance().rebuild();
+  body();
   setenv("HOME", previous.c_str(), 1);
   ProgramLibrary::instance().rebuild();
 }
-BENCHMARK(BM_RebuildWith10000UserFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The list an instance and --list-programs build: names, categories and layers of every user
+// file. Its cost with 10,000 files against none is what a large user folder adds to creating
+// the first instance (records are parsed afterwards, off that path).
+void BM_RebuildWithNoUserFiles(benchmark::State& state) {
+  benchHome();
+  static const std::string empty = [] {
+    std::string pattern = "/tmp/velkor-bench-home0-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  withHome(empty, [&] {
+    for (auto _ : state) ProgramLibrary::instance().rebuild();
+  });
+  rmdir(empty.c_str());
+}
+BENCHMARK(BM_RebuildWithNoUserFiles)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildWith10000UserFiles(benchmark::State& state) {
+  benchHome();
+  const std::string& home = home10000();
+  withHome(home, [&] {
+    for (auto _ : state) ProgramLibrary::instance().rebuild();
+  });
+}
+BENCHMARK(BM_RebuildWith10000UserFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Parsing all 10,000 full records, the work the background worker does after such a rebuild
+// (and what every rebuild did before records were parsed apart from the list).
+void BM_PrepareRecordsOf10000UserFiles(benchmark::State& state) {
+  benchHome();
+  const std::string& home = home10000();
+  withHome(home, [&] {
+    for (auto _ : state) {
+      state.PauseTiming();
+      ProgramLibrary::instance().rebuild();
+      state.ResumeTiming();
+      ProgramLibrary::instance().prepareRecords();
+    }
+  });
+}
+BENCHMARK(BM_PrepareRecordsOf10000UserFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CopyReadyRecord(benchmark::State& state) {
   benchHome();

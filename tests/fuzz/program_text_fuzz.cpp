@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the program text reader (plain and with the state prefix): the
-// record must stay valid, and writing it and reading the text back must give the same program.
+// record must stay valid, writing it and reading the text back must give the same program, and
+// the list's quick summary must read what the full key=value split reads.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "library/program_record.h"
+#include "params/number_text.h"
 #include "params/param_registry.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -39,5 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   check(countActiveLayers(text) >= 0);
+
+  // The list's quick summary reads what the full key=value split gives.
+  const ProgramSummary summary = summarizeProgramText(text);
+  ProgramSummary reference;
+  for (const auto& [key, value] : splitKeyValues(text, text.find('\n') != std::string_view::npos ? '\n' : ';')) {
+    const bool layerKey = key.size() >= 2 && key[0] == 'l' && key[1] >= '1' && key[1] <= '8';
+    if (key == "name") {
+      reference.hasName = true;
+      reference.name = cappedProgramName(value);
+    } else if (key == "cat") {
+      reference.hasCategory = true;
+      reference.category = readInt(value);
+    } else if ((key == "son" || (layerKey && key.substr(2) == "on")) && readFloat(value) >= 0.5f) {
+      ++reference.activeLayers;
+    } else if (layerKey && key.substr(2) == "wav") {
+      reference.longestWavPath = std::max(reference.longestWavPath, value.size());
+    }
+  }
+  check(summary.hasName == reference.hasName && summary.name == reference.name);
+  check(summary.hasCategory == reference.hasCategory && summary.category == reference.category);
+  check(summary.activeLayers == reference.activeLayers);
+  check(summary.longestWavPath == reference.longestWavPath);
   return 0;
 }

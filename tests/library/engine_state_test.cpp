@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,7 +205,14 @@ TEST(ProgramChange, MidiSelectsTheReadyProgram) {
   // A user program (past the MIDI range) through the call a VST2 shell makes.
   home.writeProgramFile("User One.qzp", "name=User One\nvol=0.25\n");
   ProgramLibrary::instance().rebuild();
-  ASSERT_TRUE(engine.selectProgramOnAudioThread(kFactoryProgramCount));
+  // Its record is parsed off the audio thread: the change takes effect at once or, while the
+  // record is not ready, at a later block.
+  engine.selectProgramOnAudioThread(kFactoryProgramCount);
+  for (int wait = 0; wait < 60000 && engine.currentProgram.load() != kFactoryProgramCount; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.processBlock(l.data(), r.data(), 64, nullptr, 0, 120.0);
+  }
+  ASSERT_EQ(engine.currentProgram.load(), kFactoryProgramCount);
   EXPECT_EQ(engine.currentName(), "User One");
   EXPECT_FALSE(engine.selectProgramOnAudioThread(kFactoryProgramCount + 1));
   EXPECT_FALSE(engine.selectProgramOnAudioThread(-1));

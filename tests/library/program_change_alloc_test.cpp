@@ -23,6 +23,7 @@ TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
   home.writeProgramFile("Long.qzp", "name=" + std::string(200, 'n') + "\nl3wav=/no/such/" +
                                         std::string(300, 'p') + ".wav\nvol=0.3\n");
   ProgramLibrary::instance().rebuild();
+  ProgramLibrary::instance().prepareRecords();  // what the background worker does
   QzEngine engine;
   engine.updateSampleRate(48000.0);
   int changes = 0;

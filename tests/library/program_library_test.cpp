@@ -3,6 +3,7 @@
 #include "library/program_library.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -44,25 +45,31 @@ TEST(ProgramLibrary, EmptyUserFolderListsTheFactoryProgramsOnly) {
   EXPECT_EQ(library.entry(-1).factoryIndex, -1);
 }
 
-// Every ready-made record (what a MIDI program change plays) equals what loadProgramRow gives.
+// Every ready-made record (what a program change on the audio thread plays), parsed apart
+// from the list, equals what loadProgramRow gives.
 TEST(ProgramLibrary, ReadyRecordsEqualLoadedPrograms) {
   TempHome home;
   home.writeProgramFile("Mine.qzp", "name=My Pad With A Long Name\ncat=4\nvol=0.5\nl2on=1\n");
   home.writeProgramFile("Nameless.qzp", "vol=0.25\n");
+  home.writeProgramFile("Wav.qzp", "name=W\nl2wav=/no/such/" + std::string(120, 'p') + ".wav  \n");
   ProgramLibrary& library = ProgramLibrary::instance();
   library.rebuild();
-  ASSERT_EQ(library.count(), kFactory + 2);
+  ASSERT_EQ(library.count(), kFactory + 3);
+  EXPECT_GE(library.readyPathCapacity(), 133u);  // from the list, before any record is parsed
+  library.prepareRecords();
   ProgramRecord ready;
   ready.name.reserve(library.readyNameCapacity());
   for (std::string& path : ready.wavPaths) path.reserve(library.readyPathCapacity());
   for (int i = 0; i < library.count(); ++i) {
+    EXPECT_FALSE(library.recordPending(i)) << i;
+    ASSERT_TRUE(library.copyReadyRecord(i, ready));
     ProgramRecord loaded;
     ASSERT_TRUE(library.loadProgramRow(i, loaded));
-    ASSERT_TRUE(library.copyReadyRecord(i, ready));
     ASSERT_EQ(ready.values, loaded.values) << i;
     ASSERT_EQ(ready.name, loaded.name) << i;
     ASSERT_EQ(ready.category, loaded.category) << i;
   }
+  ASSERT_TRUE(library.copyReadyRecord(kFactory + 1, ready));
   EXPECT_EQ(ready.name, "Nameless");  // without a name line: the file name, as listed
   EXPECT_FALSE(library.copyReadyRecord(library.count(), ready));
   ProgramRecord small;  // strings without the ready capacities are refused, not grown
@@ -70,6 +77,50 @@ TEST(ProgramLibrary, ReadyRecordsEqualLoadedPrograms) {
   small.name.shrink_to_fit();
   EXPECT_FALSE(library.copyReadyRecord(kFactory, small));
   EXPECT_EQ(small.name, "x");
+}
+
+// Loading a user program from its file also leaves its record ready for the audio thread.
+TEST(ProgramLibrary, LoadingAUserProgramMakesItsRecordReady) {
+  TempHome home;
+  home.writeProgramFile("One.qzp", "name=One\nvol=0.5\n");
+  ProgramLibrary& library = ProgramLibrary::instance();
+  library.rebuild();
+  ProgramRecord loaded;
+  ASSERT_TRUE(library.loadProgramRow(kFactory, loaded));
+  EXPECT_FALSE(library.recordPending(kFactory));
+  ProgramRecord ready;
+  ready.name.reserve(library.readyNameCapacity());
+  ASSERT_TRUE(library.copyReadyRecord(kFactory, ready));
+  EXPECT_EQ(ready.values, loaded.values);
+  EXPECT_EQ(ready.name, "One");
+  EXPECT_FALSE(library.recordPending(0));               // factory records are always ready
+  EXPECT_FALSE(library.recordPending(library.count()));  // outside the list: nothing to wait for
+}
+
+// A file over the cap is neither listed nor read, and the browser names it.
+TEST(ProgramLibrary, OversizedFilesAreSkippedAndNamed) {
+  TempHome home;
+  home.writeProgramFile("Fine.qzp", "name=Fine\n");
+  home.writeProgramFile("Huge.qzp", "name=Huge\n");
+  ASSERT_EQ(truncate((home.programs() + "/Huge.qzp").c_str(), off_t{1} << 31), 0);  // sparse
+  ProgramLibrary& library = ProgramLibrary::instance();
+  library.rebuild();
+  ASSERT_EQ(library.count(), kFactory + 1);
+  EXPECT_EQ(library.name(kFactory), "Fine");
+  EXPECT_EQ(library.skippedFiles(), std::vector<std::string>{"Huge.qzp"});
+
+  struct Case {
+    std::vector<std::string> skipped;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"Huge.qzp"}, "skipped Huge.qzp: unreadable or larger than 1 MiB"},
+      {{"a.qzp", "b.qzp", "c.qzp"}, "skipped 3 files (a.qzp, ...): unreadable or larger than 1 MiB"},
+      {{std::string(39, 'x') + "\u00e9.qzp"},  // cut before the two-byte character, not inside
+       "skipped " + std::string(39, 'x') + "...: unreadable or larger than 1 MiB"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(skippedFilesNotice(k.skipped), k.notice);
 }
 
 TEST(ProgramLibrary, UserFilesFollowTheFactoryProgramsInByteOrder) {

@@ -444,12 +444,16 @@ TEST_F(Lv2Module, RefusesOrClampsBadHostInput) {
   lilv_instance_connect_port(instance.instance, velkor::kLv2OutLeftPort, instance.left.data());
 
   // A sequence claiming more than the buffer size the host announced (bufsz:sequenceSize) is
-  // read only within that size (the sanitizer flavour catches a read past the 256 bytes).
+  // read only within that size (the sanitizer flavour catches a read past the 256 bytes). The
+  // largest block length a host can announce prepares capped buffers, not gigabytes.
   {
     const int32_t capacity = 256;
+    const int32_t maxBlock = INT32_MAX;
     const LV2_Options_Option options[] = {
         {LV2_OPTIONS_INSTANCE, 0, map_.map(LV2_BUF_SIZE__sequenceSize), sizeof capacity,
          map_.map(LV2_ATOM__Int), &capacity},
+        {LV2_OPTIONS_INSTANCE, 0, map_.map(LV2_BUF_SIZE__maxBlockLength), sizeof maxBlock,
+         map_.map(LV2_ATOM__Int), &maxBlock},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
     const LV2_Feature* features[] = {map_.features()[0], &optionsFeature, nullptr};

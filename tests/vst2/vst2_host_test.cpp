@@ -271,8 +271,8 @@ TEST_F(Vst2HostTest, ProgramsFollowTheLibrary) {
 }
 
 // A MIDI program change inside the process callback does not call the host back from its
-// audio thread: the display update waits for the next effEditIdle.
-TEST_F(Vst2HostTest, ProgramChangesInTheProcessCallbackTellTheHostAtEditIdle) {
+// audio thread: the display update waits for the next call from the host's main thread.
+TEST_F(Vst2HostTest, ProgramChangesInTheProcessCallbackTellTheHostAtItsNextMainThreadCall) {
   const auto plugin = create();
   std::vector<float> left, right;
   plugin->render(left, right, 64);
@@ -285,6 +285,24 @@ TEST_F(Vst2HostTest, ProgramChangesInTheProcessCallbackTellTheHostAtEditIdle) {
   EXPECT_EQ(hostState().updateDisplayCalls, 1);
   plugin->dispatch(vst2::effEditIdle);
   EXPECT_EQ(hostState().updateDisplayCalls, 1);
+
+  // Without an editor: the host renders on its audio thread and polls from its main thread.
+  // The update comes with the first main-thread call, never from the process callback.
+  std::thread([&] {
+    plugin->sendMidi({{0, 0xC0, 7, 0}});
+    plugin->render(left, right, 64);
+  }).join();
+  EXPECT_EQ(hostState().updateDisplayCalls, 1);
+  EXPECT_EQ(plugin->dispatch(vst2::effGetProgram), 7);
+  EXPECT_EQ(hostState().updateDisplayCalls, 2);
+  plugin->dispatch(vst2::effGetProgram);
+  EXPECT_EQ(hostState().updateDisplayCalls, 2);
+  std::thread([&] {
+    plugin->sendMidi({{0, 0xC0, 8, 0}});
+    plugin->render(left, right, 64);
+  }).join();
+  plugin->dispatch(vst2::effIdle);
+  EXPECT_EQ(hostState().updateDisplayCalls, 3);
 
   // A block far longer than announced renders in pieces of the prepared size (capped).
   plugin->dispatch(vst2::effSetBlockSize, 0, intptr_t{1} << 31);
