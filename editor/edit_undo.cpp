@@ -15,14 +15,16 @@ namespace {
 constexpr int kModShift = 1;
 constexpr int kModCtrl = 2;
 
-// Makes target the current program: values that differ from now as host edits when only
-// values differ, else the whole record as a program change.
-void applyProgramState(EditorUI& ui, const ProgramState& target) {
+// Makes target the current program. When only values differ, the rows that differ between
+// from and target (the step's own rows: changes the host made since to other rows stay) go
+// as host edits; otherwise the whole record goes back as a program change.
+void applyProgramState(EditorUI& ui, const ProgramState& target, const ProgramState& from) {
   QzEngine& engine = ui.engine;
   const ProgramState now = ui.programState();
-  if (onlyValuesDiffer(now, target)) {
+  if (onlyValuesDiffer(now, target) && onlyValuesDiffer(from, target)) {
     for (int row = 0; row < kParamCount; ++row) {
       const float value = target.record.values[static_cast<size_t>(row)];
+      if (value == from.record.values[static_cast<size_t>(row)]) continue;
       if (value == now.record.values[static_cast<size_t>(row)]) continue;
       if (engine.callbacks.onBeginEdit) engine.callbacks.onBeginEdit(row);
       engine.setParamFromEditor(row, value);
@@ -60,14 +62,14 @@ void EditorUI::closeStep() {
 }
 
 void EditorUI::undo() {
-  if (const EditStep* step = history.undo()) applyProgramState(*this, step->before);
+  if (const EditStep* step = history.undo()) applyProgramState(*this, step->before, step->after);
   // An open step (the key or button that asked) must not record the undo as a new edit.
   if (stepDepth > 0) stepBefore = programState();
   dirty = true;
 }
 
 void EditorUI::redo() {
-  if (const EditStep* step = history.redo()) applyProgramState(*this, step->after);
+  if (const EditStep* step = history.redo()) applyProgramState(*this, step->after, step->before);
   if (stepDepth > 0) stepBefore = programState();
   dirty = true;
 }
@@ -108,7 +110,7 @@ void EditorUI::toggleCompare() {
     hasCompareEdit = true;
     engine.selectProgram(compareEdit.index);
   } else if (comparing()) {
-    applyProgramState(*this, compareEdit);
+    applyProgramState(*this, compareEdit, programState());
     hasCompareEdit = false;
   }
   if (stepDepth > 0) stepBefore = programState();

@@ -115,11 +115,18 @@ TEST_F(UndoTest, ADragIsOneStepAndUndoneValuesReachTheHostBracketed) {
   ASSERT_NE(dragged, start);
   EXPECT_TRUE(engine->programEdited.load());
 
+  // The host moves another row meanwhile (automation): undo leaves that row alone.
+  const int hostRow = kRowLfo1Dly;
+  engine->setParamNormalized(hostRow, value(hostRow) > 0.5f ? 0.1f : 0.9f);
+  const float hostValue = value(hostRow);
+
   size_t mark = edits.size();
   EXPECT_TRUE(ui->onShortcut('z', 2));  // Ctrl+Z
   EXPECT_FLOAT_EQ(value(kRowVol), start);
   EXPECT_EQ(callsFor(kRowVol, mark), (std::vector<char>{'B', 'P', 'E'}));
   EXPECT_FLOAT_EQ(edits[mark + 1].value, start);
+  EXPECT_EQ(edits.size(), mark + 3);  // nothing else went to the host
+  EXPECT_FLOAT_EQ(value(hostRow), hostValue);
   EXPECT_FALSE(engine->programEdited.load());  // back to the program as loaded
 
   mark = edits.size();
