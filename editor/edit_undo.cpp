@@ -77,11 +77,12 @@ void EditorUI::redo() {
 bool EditorUI::onShortcut(int character, int modifiers) {
   if ((modifiers & kModCtrl) == 0) return false;
   const bool shift = (modifiers & kModShift) != 0;
-  if (character == 'z' || character == 'Z') {
+  // Some hosts hand over the control character itself (^Z 26, ^Y 25).
+  if (character == 'z' || character == 'Z' || character == 26) {
     shift ? redo() : undo();
     return true;
   }
-  if (character == 'y' || character == 'Y') {
+  if (character == 'y' || character == 'Y' || character == 25) {
     redo();
     return true;
   }
