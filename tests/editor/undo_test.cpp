@@ -234,5 +234,47 @@ TEST_F(UndoTest, AnEditLeftByAProgramStepIsReachedByUndoAndCompare) {
   EXPECT_EQ(current(), 4);
 }
 
+// UNDO and REDO are always in the top bar; A/B only while there is an edit to compare, lit
+// while the stored version plays.
+TEST_F(UndoTest, TopBarButtons) {
+  const auto button = [&](int id) -> const HitRegion* {
+    for (const HitRegion& r : ui->regions) {
+      if (r.kind == kRegionButton && r.id == id) return &r;
+    }
+    return nullptr;
+  };
+  engine->selectProgram(3);
+  paint();
+  ASSERT_NE(button(kActionUndo), nullptr);
+  ASSERT_NE(button(kActionRedo), nullptr);
+  EXPECT_EQ(button(kActionCompare), nullptr);
+  dragKnob(kRowVol, -60);
+  paint();
+  const HitRegion* compare = button(kActionCompare);
+  ASSERT_NE(compare, nullptr);
+  // Inside the sound box (x 284…844, y 9…53), clear of the star's region above it.
+  EXPECT_GE(compare->x, 800.0f);
+  EXPECT_LE(compare->x + compare->w, 844.0f);
+  EXPECT_GE(compare->y, 32.0f);
+  EXPECT_LE(compare->y + compare->h, 53.0f);
+  const float edited = value(kRowVol);
+  const auto click = [&](const HitRegion* r) {
+    ASSERT_NE(r, nullptr);
+    ui->onMouseDown(r->x + 4, r->y + 4, 1, 0, false);
+    ui->onMouseUp();
+    paint();
+  };
+  click(compare);
+  EXPECT_TRUE(ui->comparing());
+  EXPECT_NE(value(kRowVol), edited);
+  click(button(kActionCompare));
+  EXPECT_FLOAT_EQ(value(kRowVol), edited);
+  click(button(kActionUndo));
+  EXPECT_NE(value(kRowVol), edited);
+  EXPECT_FALSE(engine->programEdited.load());
+  click(button(kActionRedo));
+  EXPECT_FLOAT_EQ(value(kRowVol), edited);
+}
+
 }  // namespace
 }  // namespace velkor::test

@@ -686,6 +686,15 @@ TEST_F(WindowHostTest, DragThenCtrlZUndoesAndCtrlShiftZRedoes) {
   // Nothing more is left to redo: the editor handled each chord once.
   EXPECT_FALSE(window->editor().history.canRedo());
   EXPECT_TRUE(window->editor().history.canUndo());
+
+  // A host that hands keys over through its key call (VST3 onKeyDown, VST2 effEditKeyDown,
+  // control bit 8): Ctrl+Z is the editor's, other keys stay the host's.
+  EXPECT_FALSE(window->hostKey('a', 0, 8));
+  EXPECT_FALSE(window->hostKey('z', 0, 0));
+  EXPECT_TRUE(window->hostKey('z', 0, 8));
+  EXPECT_NEAR(engine->getParamNormalized(row), 0.2f, 1e-4);
+  EXPECT_TRUE(window->hostKey('z', 0, 8 | 1));
+  EXPECT_NEAR(engine->getParamNormalized(row), 0.4f, 1e-4);
 }
 
 // Opening and closing a hundred times leaves no window, no descriptor (connection) and, under
