@@ -153,7 +153,7 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
     const int index = ui.browserList[static_cast<size_t>(p)];
     const ProgramEntry entry = library.entry(index);
     paintEntry(ui, c, entry, index, 222 + 318.0f * column, 138 + 21.0f * (p % kRowsPerColumn),
-               index == current, favourites.isFavourite(favouriteKey(entry.name)));
+               index == current, favourites.isFavouriteEntry(entry));
   }
   c.popClip();
   if (grid.scrollBarLength > 0) {

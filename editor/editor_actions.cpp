@@ -59,6 +59,7 @@ int positiveModulo(int value, int size) { return ((value % size) + size) % size;
 // Previous (−1) or next (+1): through the browser's list while it is open and lists
 // something, else through the whole library with wrap-around.
 void stepProgram(EditorUI& ui, int delta) {
+  ui.keepEditBeforeLeaving();
   const int current = ui.engine.currentProgram.load();
   if (ui.overlay == kOverlayBrowser && !ui.browserList.empty()) {
     const int size = static_cast<int>(ui.browserList.size());
@@ -81,7 +82,7 @@ void toggleCurrentFavourite(EditorUI& ui) {
   const int current = ui.engine.currentProgram.load();
   const ProgramLibrary& library = ProgramLibrary::instance();
   if (current < 0 || current >= library.count()) return;
-  Favourites::instance().toggleFavourite(favouriteKey(library.name(current)));
+  Favourites::instance().toggleFavouriteEntry(library.entry(current));
 }
 
 void chooseCategory(EditorUI& ui) {
@@ -127,8 +128,18 @@ bool inRange(int id, int base, int first, int last) {
 }  // namespace
 
 void EditorUI::runAction(int id) {
+  const EditStepScope step(*this);
   dirty = true;
   switch (id) {
+    case kActionUndo:
+      undo();
+      return;
+    case kActionRedo:
+      redo();
+      return;
+    case kActionCompare:
+      toggleCompare();
+      return;
     case kActionPrevious:
       stepProgram(*this, -1);
       return;
@@ -247,6 +258,7 @@ void EditorUI::runAction(int id) {
 }
 
 void EditorUI::commitEntry() {
+  const EditStepScope step(*this);
   if (entryMode == 1 && entryRow >= 0) {
     // Text that does not read as a value keeps the dialog open and the value as it was.
     float value = 0;

@@ -262,6 +262,13 @@ void startDrag(EditorUI& ui, int kind, float y) {
 }  // namespace
 
 void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool doubleClick) {
+  // A gesture whose release never came is recorded now, not left open for ever.
+  if (!dragging && stepDepth > 0) {
+    stepDepth = 1;
+    closeStep();
+  }
+  history.breakMerge();
+  const EditStepScope step(*this);
   dirty = true;
   searchActive = false;
   mouseX = x;
@@ -326,6 +333,7 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
       dragTo(*this, x, y, modifiers);
       break;
     case kRegionBrowserEntry:
+      keepEditBeforeLeaving();
       engine.selectProgram(region.id);
       if (doubleClick) overlay = kOverlayNone;
       break;
@@ -336,7 +344,7 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
     case kRegionFavouriteStar: {
       const ProgramLibrary& library = ProgramLibrary::instance();
       if (region.id >= 0 && region.id < library.count()) {
-        Favourites::instance().toggleFavourite(favouriteKey(library.name(region.id)));
+        Favourites::instance().toggleFavouriteEntry(library.entry(region.id));
       }
       break;
     }
@@ -366,6 +374,7 @@ void EditorUI::onMouseMove(float x, float y, int modifiers) {
   }
   if (hover != hoverRow) {
     hoverRow = hover;
+    history.breakMerge();  // a run of wheel steps ends when the pointer leaves its control
     dirty = true;
   }
   if (overlay == kOverlayBrowser) {
@@ -389,6 +398,7 @@ void EditorUI::onMouseMove(float x, float y, int modifiers) {
 }
 
 void EditorUI::onMouseUp() {
+  const EditStepScope step(*this);
   if (dragging) {
     switch (dragKind) {
       case kRegionKnob:
@@ -419,6 +429,7 @@ void EditorUI::onMouseUp() {
 }
 
 void EditorUI::onWheel(float x, float y, float steps, int modifiers) {
+  const EditStepScope step(*this);
   dirty = true;
   if (!(steps != 0.0f) || std::isnan(steps)) return;
   const bool up = steps > 0.0f;
@@ -431,10 +442,12 @@ void EditorUI::onWheel(float x, float y, float steps, int modifiers) {
   if (region.kind != kRegionKnob && region.kind != kRegionListField) return;
   const int row = region.id;
   const int n = ParamRegistry::instance().stepCount(row);
-  const float step = n >= 1 ? 1.0f / static_cast<float>(n)
+  const float delta = n >= 1 ? 1.0f / static_cast<float>(n)
                             : fine(modifiers) ? kWheelFineStep : kWheelStep;
+  // Wheel steps on one control in a row are one undo step.
+  stepMergeKey = row + 1;
   beginEdit(row);
-  setParamFromUi(row, normalizedValue(row) + (up ? step : -step));
+  setParamFromUi(row, normalizedValue(row) + (up ? delta : -delta));
   endEdit(row);
 }
 

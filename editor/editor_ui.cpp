@@ -24,11 +24,13 @@ void EditorUI::setParamFromUi(int row, float value) {
 }
 
 void EditorUI::beginEdit(int row) {
+  openStep();
   if (engine.callbacks.onBeginEdit) engine.callbacks.onBeginEdit(row);
 }
 
 void EditorUI::endEdit(int row) {
   if (engine.callbacks.onEndEdit) engine.callbacks.onEndEdit(row);
+  closeStep();
 }
 
 void EditorUI::setLayerSource(int layer, int source) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/canvas.h"
+#include "editor/edit_history.h"
 #include "editor/editor_host.h"
 #include "editor/hit_region.h"
 #include "editor/menu_item.h"
@@ -30,6 +31,10 @@ enum EditorTab : int32_t { kTabLayers = 0, kTabSynthLayer = 1, kTabModVector = 2
 enum EditorOverlay : int32_t {
   kOverlayNone = 0, kOverlayBrowser = 1, kOverlayOptions = 2, kOverlayAbout = 3, kOverlayEntry = 4
 };
+// The top bar's undo, redo and compare buttons (action ids of their Button regions).
+inline constexpr int kActionUndo = 25;
+inline constexpr int kActionRedo = 26;
+inline constexpr int kActionCompare = 27;
 // Layer sources, the plain values of a layer's source row.
 enum LayerSource : int32_t { kSourceRom = 0, kSourceWav = 1, kSourceSynth = 2 };
 
@@ -74,6 +79,14 @@ struct EditorUI {
   int32_t entryMode = 0;           // 0 none, 1 typed parameter value, 2 save name
   int32_t entryRow = -1;           // parameter row for entryMode 1
   bool dirty = true;               // the picture must be repainted
+  EditHistory history;             // undo and redo of the edits made here
+  int32_t stepDepth = 0;           // open edit steps (nested); the outermost records
+  ProgramState stepBefore;         // the program as the outermost open step found it
+  int32_t stepMergeKey = 0;        // set while a wheel step is open: 1 + its row
+  // The edited version of a program the editor left (or of the current one while its stored
+  // version is compared): COMPARE switches to it while that program is current.
+  ProgramState compareEdit;
+  bool hasCompareEdit = false;
   float lastMeterSum = 0;
   int32_t lastVoiceCount = -1;
 
@@ -110,6 +123,25 @@ struct EditorUI {
   float plainValue(int row) const;
   float normalizedValue(int row) const;
 
+  // ---- Undo, redo and compare (edit_undo.cpp) ----
+  ProgramState programState() const;
+  // Every input entry point is one step: the outermost open/close pair records the change
+  // between them in the history (a drag stays open from press to release).
+  void openStep();
+  void closeStep();
+  void undo();
+  void redo();
+  // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (modifiers: 1 Shift, 2 Ctrl); false for other
+  // keys. The host's key path calls this when no text entry holds the keys.
+  bool onShortcut(int character, int modifiers);
+  // The current program was edited and is left from the editor: its edit is kept for COMPARE.
+  void keepEditBeforeLeaving();
+  // Whether COMPARE can switch (an edited program to its stored version, or back).
+  bool canCompare() const;
+  // Showing the stored version while the edit waits in compareEdit.
+  bool comparing() const;
+  void toggleCompare();
+
   // ---- Value menus (value_menu.cpp) ----
   // The menu a left click on the list field of row opens; empty when the row has none.
   std::vector<MenuItem> valueMenu(int row) const;
@@ -145,6 +177,18 @@ struct EditorUI {
   void pushRegion(float x, float y, float w, float h, int32_t kind, int32_t id) {
     regions.push_back(HitRegion{x, y, w, h, kind, id});
   }
+};
+
+// Keeps one edit step open for its lifetime (see EditorUI::openStep).
+class EditStepScope {
+ public:
+  explicit EditStepScope(EditorUI& ui) : ui_(ui) { ui_.openStep(); }
+  ~EditStepScope() { ui_.closeStep(); }
+  EditStepScope(const EditStepScope&) = delete;
+  EditStepScope& operator=(const EditStepScope&) = delete;
+
+ private:
+  EditorUI& ui_;
 };
 
 }  // namespace velkor

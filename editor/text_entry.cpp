@@ -111,6 +111,8 @@ bool EditorUI::textEntryActive() const {
 }
 
 void EditorUI::onKey(int code, int modifiers) {
+  history.breakMerge();
+  const EditStepScope step(*this);
   if (overlay == kOverlayEntry) {
     dirty = true;
     if (entryConfirm) {
@@ -145,7 +147,10 @@ void EditorUI::onKey(int code, int modifiers) {
         overlay = kOverlayNone;
       }
     } else if (code == kKeyEnter) {
-      if (!browserList.empty()) engine.selectProgram(browserList.front());
+      if (!browserList.empty()) {
+        keepEditBeforeLeaving();
+        engine.selectProgram(browserList.front());
+      }
     }
     dirty = true;
   }

@@ -48,8 +48,10 @@ bool QzEngine::saveProgramAs(const std::string& typed) {
   replaceProgram(program);
   ProgramLibrary& library = ProgramLibrary::instance();
   const bool saved = library.saveProgram(program);
-  // Looked up by the typed name, not the file name: a factory program of that name wins.
-  const int row = library.findProgramByName(typedName);
+  // The user entry of the written file, even when a factory program has the same name: the
+  // copy keeps its own number, header, step position and favourite.
+  int row = saved ? library.findUserProgramFile(typedName) : -1;
+  if (row < 0) row = library.findProgramByName(typedName);
   if (row >= 0) currentProgram.store(row);
   if (saved) programEdited.store(false);
   markDirty();

@@ -163,8 +163,9 @@ class QzEngine {
   // another header, larger than 4 MiB) changes nothing and returns false.
   bool loadState(std::string_view text);
   // UI thread, the editor's "SAVE PROGRAM AS": the current program takes typedName, is saved
-  // to the user folder, and currentProgram becomes the first library entry of that name (a
-  // factory program of the same name comes first). False when the file could not be written.
+  // to the user folder, and currentProgram becomes the user entry of the written file (its own
+  // entry even when a factory program has the same name). False when the file could not be
+  // written (currentProgram then becomes the first entry of that name, if any).
   bool saveProgramAs(const std::string& typedName);
 
   // UI thread: attaches the WAV at path to layer 0…7 of the current program (path and handle)

@@ -48,7 +48,7 @@ bool matchesSearch(const ProgramEntry& entry, const std::vector<std::string>& wo
 bool passesFilter(int filter, const ProgramEntry& entry, const Favourites& favourites) {
   switch (filter) {
     case kBrowserAll: return true;
-    case kBrowserFavourites: return favourites.isFavourite(favouriteKey(entry.name));
+    case kBrowserFavourites: return favourites.isFavouriteEntry(entry);
     case kBrowserUser: return entry.isUser;
     case kBrowserCombi: return entry.layerCount > 1;
     case kBrowserSingle: return entry.layerCount <= 1;

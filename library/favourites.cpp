@@ -14,6 +14,21 @@ std::string favouriteKey(std::string_view programName) {
   return key;
 }
 
+std::string favouriteKey(const ProgramEntry& entry) {
+  if (!entry.isUser) return favouriteKey(std::string_view(entry.name));
+  const size_t slash = entry.path.find_last_of('/');
+  return "U:" + entry.path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+namespace {
+
+// An older file's "P:" + name key stars a user entry only when no factory program has the name.
+bool legacyKeyApplies(const ProgramEntry& entry) {
+  return entry.isUser && !ProgramLibrary::instance().isFactoryName(entry.name);
+}
+
+}  // namespace
+
 std::vector<std::string> parseFavourites(std::string_view text) {
   std::vector<std::string> keys;
   size_t start = 0;
@@ -71,6 +86,30 @@ void Favourites::toggleFavourite(std::string_view key) {
       keys_.erase(found);
     } else {
       keys_.emplace_back(key);
+    }
+  }
+  saveFavourites();
+}
+
+bool Favourites::isFavouriteEntry(const ProgramEntry& entry) const {
+  if (isFavourite(favouriteKey(entry))) return true;
+  return legacyKeyApplies(entry) && isFavourite(favouriteKey(std::string_view(entry.name)));
+}
+
+void Favourites::toggleFavouriteEntry(const ProgramEntry& entry) {
+  const bool on = isFavouriteEntry(entry);
+  const std::string own = favouriteKey(entry);
+  const std::string legacy = legacyKeyApplies(entry) ? favouriteKey(std::string_view(entry.name)) : "";
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (on) {
+      for (const std::string& key : {own, legacy}) {
+        if (key.empty()) continue;
+        const auto found = std::find(keys_.begin(), keys_.end(), key);
+        if (found != keys_.end()) keys_.erase(found);
+      }
+    } else {
+      keys_.push_back(own);
     }
   }
   saveFavourites();

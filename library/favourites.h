@@ -1,6 +1,8 @@
-// The user's favourite programs: an ordered list of keys "P:" + program name, kept in
-// favourites.txt in the user folder. Favourites are by name, so every entry of that name
-// carries the star.
+// The user's favourite programs: an ordered list of keys kept in favourites.txt in the user
+// folder. A factory program's key is "P:" + its name; a user program's is "U:" + its file's
+// name, so a user copy named like a factory program carries its own star. Older files hold
+// "P:" + name for user programs too: such a key still stars a user program whose name no
+// factory program has.
 //
 // Threads: UI thread and the host's state thread, possibly at once (one mutex inside); never
 // the audio thread.
@@ -11,9 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "library/program_library.h"
+
 namespace velkor {
 
 std::string favouriteKey(std::string_view programName);  // "P:" + programName
+// "P:" + name for a factory entry, "U:" + the file's name (no folder) for a user entry.
+std::string favouriteKey(const ProgramEntry& entry);
 
 // The keys of a favourites file: one per "\n"-ended piece, trailing CRs removed, empty pieces
 // dropped; duplicates and spaces stay.
@@ -35,6 +41,11 @@ class Favourites {
   // Removes the first occurrence of key, or appends it; then saves.
   void toggleFavourite(std::string_view key);
   std::vector<std::string> keys() const;
+  // The star of a library entry, by its own key or (user entries) an older file's name key.
+  bool isFavouriteEntry(const ProgramEntry& entry) const;
+  // Stars the entry under its own key, or takes its star off (its own key and the older
+  // name key that starred it); then saves.
+  void toggleFavouriteEntry(const ProgramEntry& entry);
 
   Favourites(const Favourites&) = delete;
   Favourites& operator=(const Favourites&) = delete;

@@ -312,6 +312,29 @@ int ProgramLibrary::findProgramByName(std::string_view name) const {
   return -1;
 }
 
+int ProgramLibrary::findUserProgramFile(std::string_view name) const {
+  std::string file = sanitizeFileName(name);
+  file.insert(file.begin(), '/');
+  file += kProgramExtension;
+  const Reader reader(*this);
+  if (reader.user() == nullptr) return -1;
+  const std::vector<ProgramEntry>& user = reader.user()->entries;
+  for (size_t i = 0; i < user.size(); ++i) {
+    const std::string& path = user[i].path;
+    if (path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0) {
+      return static_cast<int>(factoryPrograms().entries.size() + i);
+    }
+  }
+  return -1;
+}
+
+bool ProgramLibrary::isFactoryName(std::string_view name) const {
+  for (const ProgramEntry& entry : factoryPrograms().entries) {
+    if (entry.name == name) return true;
+  }
+  return false;
+}
+
 bool ProgramLibrary::loadProgramRow(int index, ProgramRecord& program) const {
   if (index < 0 || index >= count()) return false;
   const size_t factoryCount = factoryPrograms().entries.size();

@@ -81,6 +81,12 @@ class ProgramLibrary {
 
   // UI or state thread: index of the first entry whose name equals name byte for byte, or −1.
   int findProgramByName(std::string_view name) const;
+  // UI or state thread: index of the user entry read from the file that saveProgram writes
+  // for a program of this name, or −1. A user copy named like a factory program is found
+  // here, not the factory entry.
+  int findUserProgramFile(std::string_view name) const;
+  // Any thread but audio: whether a factory program has exactly this name.
+  bool isFactoryName(std::string_view name) const;
 
   // UI or state thread: index outside the list → false, program unchanged. Otherwise program
   // starts as "Init"; a factory entry loads from its text, a user entry from its file, read

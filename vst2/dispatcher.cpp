@@ -146,7 +146,7 @@ intptr_t QzVst2::dispatch(int32_t opcode, int32_t index, intptr_t value, void* p
     case vst2::effGetVstVersion:
       return kVstVersion;
     case vst2::effEditKeyDown:
-      return editKeyDown(index, value);
+      return editKeyDown(index, value, static_cast<int>(opt));
     case vst2::effEditKeyUp:
       return editKeyUp(index, value);
     case vst2::effGetNumMidiInputChannels:

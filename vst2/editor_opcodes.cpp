@@ -53,8 +53,8 @@ intptr_t QzVst2::editIdle() {
   return 0;
 }
 
-intptr_t QzVst2::editKeyDown(int32_t character, intptr_t virtualKey) {
-  return window && window->hostKey(character, static_cast<int>(virtualKey)) ? 1 : 0;
+intptr_t QzVst2::editKeyDown(int32_t character, intptr_t virtualKey, int modifiers) {
+  return window && window->hostKey(character, static_cast<int>(virtualKey), modifiers) ? 1 : 0;
 }
 
 intptr_t QzVst2::editKeyUp(int32_t /*character*/, intptr_t /*virtualKey*/) {

@@ -98,7 +98,8 @@ class QzVst2 {
   intptr_t editOpen(void* parent);
   void editClose();
   intptr_t editIdle();
-  intptr_t editKeyDown(int32_t character, intptr_t virtualKey);
+  // modifiers: the key event's modifier bits (1 Shift, 2 Alt, 4 Command, 8 Control).
+  intptr_t editKeyDown(int32_t character, intptr_t virtualKey, int modifiers);
   intptr_t editKeyUp(int32_t character, intptr_t virtualKey);
 
   // The thread of the last process call; effSetProgram compares against it.

@@ -246,9 +246,14 @@ void QzWindow::setContentScale(float factor) {
 }
 
 bool QzWindow::hostKey(int character, int virtualKey, int modifiers) {
-  if (!ui.textEntryActive()) return false;
   const int shift = (modifiers & 1) != 0 ? 1 : 0;
   const bool control = (modifiers & (4 | 8)) != 0;
+  if (!ui.textEntryActive()) {
+    // Undo and redo keys the host passes on; every other key stays the host's.
+    if (!control || !ui.onShortcut(character, shift | 2)) return false;
+    paintNow();
+    return true;
+  }
   if (virtualKey == 4 || virtualKey == 19) ui.onKey(kKeyEnter);
   else if (virtualKey == 6) ui.onKey(kKeyEscape);
   else if (virtualKey == 1) ui.onKey(kKeyBackspace);
@@ -427,6 +432,16 @@ void QzWindow::handleKey(XEvent& event, bool press) {
         if (text[i] >= 32 && text[i] <= 126) ui.onChar(text[i]);
     repaintPending_ = true;
     return;
+  }
+  if ((event.xkey.state & ControlMask) != 0) {
+    // Undo and redo are the editor's own keys while it has the focus.
+    const KeySym sym = XLookupKeysym(&event.xkey, 0);
+    const int character = sym == XK_z ? 'z' : sym == XK_y ? 'y' : 0;
+    if (character != 0) {
+      if (press) ui.onShortcut(character, modifiersOf(event.xkey.state));
+      repaintPending_ = true;
+      return;
+    }
   }
   // Keys belong to the plug-in host: give it the focus back and hand it this key. A key that
   // was itself sent (send_event) came from a host that forwards keys to its embedded window,

@@ -345,14 +345,43 @@ TEST_F(ActionTest, SaveAsThroughTheLibrary) {
   EXPECT_NE(readFile(programsFolder() + "/Frame Test Pad.qzp").find("name=Frame Test Pad\n"),
             std::string::npos);
 
-  // Under a factory program's name the factory entry, listed first, becomes current.
+  // Under a factory program's name the user copy is its own entry: its own number and
+  // header, ▶ steps on from it, and its favourite star is not the factory program's.
   const std::string factoryName = library.name(0);
   engine->selectProgram(7);
   ui->runAction(6);
   ui->entryText = factoryName;
   ui->onKey(13);
-  EXPECT_EQ(current(), 0);
   EXPECT_EQ(library.count(), before + 2);
+  const int copy = current();
+  ASSERT_NE(copy, 0);
+  EXPECT_TRUE(library.entry(copy).isUser);
+  EXPECT_EQ(library.name(copy), factoryName);
+  ui->runAction(18);  // star the copy
+  EXPECT_TRUE(Favourites::instance().isFavouriteEntry(library.entry(copy)));
+  EXPECT_FALSE(Favourites::instance().isFavouriteEntry(library.entry(0)));
+  EXPECT_NE(readFile(userFolder() + "/favourites.txt").find("U:" + factoryName + ".qzp\n"),
+            std::string::npos);
+  ui->runAction(18);
+  EXPECT_FALSE(Favourites::instance().isFavouriteEntry(library.entry(copy)));
+  ui->runAction(4);  // ▶
+  EXPECT_EQ(current(), (copy + 1) % library.count());
+
+  // An older favourites file keyed every entry "P:" + name: such a key still stars a user
+  // program no factory program is named like, and only the factory entry where one is.
+  const int pad = library.findProgramByName("Frame Test Pad");
+  {
+    std::ofstream file(userFolder() + "/favourites.txt");
+    file << "P:" << factoryName << "\nP:Frame Test Pad\n";
+  }
+  Favourites& favourites = Favourites::instance();
+  favourites.loadFavourites();
+  EXPECT_TRUE(favourites.isFavouriteEntry(library.entry(0)));
+  EXPECT_FALSE(favourites.isFavouriteEntry(library.entry(copy)));
+  EXPECT_TRUE(favourites.isFavouriteEntry(library.entry(pad)));
+  favourites.toggleFavouriteEntry(library.entry(pad));  // off: the old key goes
+  EXPECT_FALSE(favourites.isFavouriteEntry(library.entry(pad)));
+  EXPECT_EQ(favourites.keys(), std::vector<std::string>{"P:" + factoryName});
 
   // An empty name saves nothing and closes the dialog.
   ui->runAction(6);

@@ -217,11 +217,13 @@ TEST(ProgramLibrary, SaveAsSelectsTheEntryOfTheTypedName) {
   EXPECT_TRUE(library.entry(kFactory).isUser);
   EXPECT_EQ(browserRows(kBrowserUser, ""), std::vector<int>{kFactory});
 
-  // Under a factory name the file is written, but the factory entry (listed first) is chosen.
+  // Under a factory name the user file's own entry is chosen, not the factory one.
   engine.selectProgram(5);
   ASSERT_TRUE(engine.saveProgramAs("Royal Concert"));
   EXPECT_EQ(library.count(), kFactory + 2);
-  EXPECT_EQ(engine.currentProgram.load(), 0);
+  EXPECT_EQ(engine.currentProgram.load(), kFactory + 1);
+  EXPECT_TRUE(library.entry(kFactory + 1).isUser);
+  EXPECT_EQ(library.name(kFactory + 1), "Royal Concert");
   std::string text;
   EXPECT_TRUE(readWholeFile(home.programs() + "/Royal Concert.qzp", text));
 }

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 #include <dirent.h>
 
 #include <chrono>
@@ -650,6 +651,107 @@ TEST_F(WindowHostTest, KeysForwardedByAnEmbeddingParentDoNotCirculate) {
   EXPECT_EQ(window->editor().entryText, "x");
   EXPECT_EQ(parentKeys, 0);
   window->editor().onKey(27);
+}
+
+// Undo and redo through the window: a knob dragged with the pointer, then Ctrl+Z and
+// Ctrl+Shift+Z pressed on the keyboard. Whichever window the server gives the keys to, they
+// reach the editor once (the parent here forwards its keys as a GTK socket does), and each
+// undone or redone value reaches the host inside a begin/end bracket.
+TEST_F(WindowHostTest, DragThenCtrlZUndoesAndCtrlShiftZRedoes) {
+  std::vector<std::pair<char, int>> calls;
+  std::vector<float> performed;
+  engine->callbacks.onBeginEdit = [&](int row) { calls.push_back({'B', row}); };
+  engine->callbacks.onEndEdit = [&](int row) { calls.push_back({'E', row}); };
+  engine->callbacks.onParamEdit = [&](int row, float value) {
+    calls.push_back({'P', row});
+    performed.push_back(value);
+  };
+  ASSERT_TRUE(window->open(host->parent()));
+  host->pump(*window, 100);
+  Display* d = host->display();
+
+  const int row = kRowLfo1Dly;
+  engine->setParamNormalized(row, 0.2f);
+  host->pump(*window, 60);
+  const HitRegion knob = regionOrPushed(kRegionKnob, row, 300, 200, 46, 54);
+  const int kx = dev(knob.x + 23, 1), ky = dev(knob.y + 20, 1);
+  host->moveTo(editorWindow(), kx, ky);
+  host->button(1, true);
+  host->deliver(*window);
+  ASSERT_TRUE(window->editor().dragging);
+  host->moveTo(editorWindow(), kx, ky - 40);
+  host->pump(*window, 50);
+  host->button(1, false);
+  ASSERT_TRUE(host->pumpUntil(*window, [&] { return !window->editor().dragging; }, 5000));
+  ASSERT_NEAR(engine->getParamNormalized(row), 0.4f, 1e-4);
+
+  // The host's side: keys that land on the parent are sent on to the editor's window.
+  auto runUntil = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      XSync(d, False);
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if ((e.type != KeyPress && e.type != KeyRelease) || e.xkey.window != host->parent()) continue;
+        XEvent copy = e;
+        copy.xkey.window = editorWindow();
+        XSendEvent(d, editorWindow(), False, e.type == KeyPress ? KeyPressMask : KeyReleaseMask, &copy);
+      }
+      XFlush(d);
+      window->processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  auto chord = [&](bool shift) {
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
+    const KeyCode z = XKeysymToKeycode(d, XK_z);
+    XTestFakeKeyEvent(d, control, True, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(d, z, True, CurrentTime);
+    XTestFakeKeyEvent(d, z, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
+    XTestFakeKeyEvent(d, control, False, CurrentTime);
+    XSync(d, False);
+  };
+  // The host's frame has the keyboard (an earlier test may have left the focus nowhere).
+  host->moveTo(editorWindow(), 600, 300);
+  XSetInputFocus(d, host->parent(), RevertToParent, CurrentTime);
+  XSync(d, False);
+
+  calls.clear();
+  performed.clear();
+  chord(false);
+  ASSERT_TRUE(runUntil([&] { return std::fabs(engine->getParamNormalized(row) - 0.2f) < 1e-4f; }));
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], std::make_pair('B', row));
+  EXPECT_EQ(calls[1], std::make_pair('P', row));
+  EXPECT_EQ(calls[2], std::make_pair('E', row));
+  EXPECT_NEAR(performed[0], 0.2f, 1e-4);
+
+  calls.clear();
+  performed.clear();
+  chord(true);
+  ASSERT_TRUE(runUntil([&] { return std::fabs(engine->getParamNormalized(row) - 0.4f) < 1e-4f; }));
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], std::make_pair('B', row));
+  EXPECT_EQ(calls[1], std::make_pair('P', row));
+  EXPECT_EQ(calls[2], std::make_pair('E', row));
+  EXPECT_NEAR(performed[0], 0.4f, 1e-4);
+  // Nothing more is left to redo: the editor handled each chord once.
+  EXPECT_FALSE(window->editor().history.canRedo());
+  EXPECT_TRUE(window->editor().history.canUndo());
+
+  // A host that hands keys over through its key call (VST3 onKeyDown, VST2 effEditKeyDown,
+  // control bit 8): Ctrl+Z is the editor's, other keys stay the host's.
+  EXPECT_FALSE(window->hostKey('a', 0, 8));
+  EXPECT_FALSE(window->hostKey('z', 0, 0));
+  EXPECT_TRUE(window->hostKey('z', 0, 8));
+  EXPECT_NEAR(engine->getParamNormalized(row), 0.2f, 1e-4);
+  EXPECT_TRUE(window->hostKey('z', 0, 8 | 1));
+  EXPECT_NEAR(engine->getParamNormalized(row), 0.4f, 1e-4);
 }
 
 // Opening and closing a hundred times leaves no window, no descriptor (connection) and, under
