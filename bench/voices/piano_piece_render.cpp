@@ -160,4 +160,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace velkor
 
-int main(int argc, char** argv) { return velkor::run(argc, argv); }
+int main(int argc, char** argv) {
+  velkor::reportVoiceRenderPathChoice("piano-piece-render");
+  return velkor::run(argc, argv);
+}
