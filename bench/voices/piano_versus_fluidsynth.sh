@@ -40,7 +40,7 @@ def cpu(cmd, simd=None):
     return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime, out
 
 fluid = ["fluidsynth", "-ni", "-q", "-r", "48000", "-R", effects, "-C", effects, "-T", "wav",
-         "-o", "synth.polyphony=256", "-F", f"{tmp}/out.wav", sf2]
+         "-o", "synth.polyphony=1024", "-F", f"{tmp}/out.wav", sf2]
 results = {"fluidsynth render": [], "fluidsynth start-up": []}
 ratios = {}
 for p in paths:
