@@ -17,6 +17,7 @@
 #include "cli/midi_file.h"
 #include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "engine/voice_render_path.h"
 #include "library/program_library.h"
 #include "library/platform/file_io.h"
 #include "library/platform/output_file.h"
@@ -380,6 +381,7 @@ int run(int argc, char** argv) {
 }  // namespace velkor
 
 int main(int argc, char** argv) {
+  velkor::reportVoiceRenderPathChoice("velkor-render");
   try {
     return velkor::run(argc, argv);
   } catch (const velkor::Failure& failure) {

@@ -4,6 +4,8 @@
 // processor has them.
 #pragma once
 
+#include <string>
+
 namespace velkor {
 
 enum class VoiceRenderPath : int {
@@ -16,7 +18,17 @@ enum class VoiceRenderPath : int {
 // The processor supports the path (the reference and grouped paths run everywhere).
 bool voiceRenderPathAvailable(VoiceRenderPath path);
 
-// The path the engines use: the fastest available unless one was chosen. Any thread.
+// What a VELKOR_SIMD setting selects: sse2, avx2, avx512 or auto (the fastest); a path the
+// processor lacks, or any other word, gives the fastest with a note saying so. Unset or empty
+// is auto without a note.
+struct VoiceRenderPathChoice {
+  VoiceRenderPath path;
+  std::string note;  // empty when the setting was honoured
+};
+VoiceRenderPathChoice chooseVoiceRenderPath(const char* setting, VoiceRenderPath fastest);
+
+// The path the engines use: the one VELKOR_SIMD selects (read once per process), the fastest
+// available when it is unset, unless one was chosen since. Any thread.
 VoiceRenderPath voiceRenderPath();
 
 // Chooses the path for every engine in the process (tests and benchmarks compare them); false
@@ -24,5 +36,12 @@ VoiceRenderPath voiceRenderPath();
 bool setVoiceRenderPath(VoiceRenderPath path);
 
 const char* voiceRenderPathName(VoiceRenderPath path);
+
+// Why the process's VELKOR_SIMD setting was not honoured; empty when it was (or is unset).
+const std::string& voiceRenderPathNote();
+
+// Command-line tools: prints that note once on stderr as "PROGRAM: note". Plug-in modules stay
+// quiet and just render on the path they fell back to.
+void reportVoiceRenderPathChoice(const char* program);
 
 }  // namespace velkor

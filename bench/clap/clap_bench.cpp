@@ -1,7 +1,8 @@
 // The CLAP plug-in's block cost beside the VST3 plug-in's, in one process and under the same
 // load: one 512-frame block at 48 kHz with 16 voices sounding, the notes arriving as each
 // format's own events. The two should take the same time (the shells only translate events).
-// Also the state saved and restored through a CLAP stream.
+// Also the first instance of a fresh process made ready, and the state saved and restored
+// through a CLAP stream.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,6 +33,13 @@ struct ClapInstance {
   claptest::TestHost host;
   const claptest::Plugin* plugin = nullptr;
 };
+
+// The first instance of a fresh process: created, initialized, activated and processing.
+void BM_ClapFirstInstanceReady(benchmark::State& state) {
+  velkor::bench::useTemporaryHome(kHome);
+  velkor::bench::timeFirstInstance(state, [] { ClapInstance instance; });
+}
+BENCHMARK(BM_ClapFirstInstanceReady)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 void BM_ClapBlock512With16Voices(benchmark::State& state) {
   ClapInstance instance;

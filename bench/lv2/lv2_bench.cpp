@@ -1,6 +1,7 @@
 // The LV2 shell's costs beside the VST3 shell's, in one process on one core: one 512-frame
 // block at 48 kHz with 16 voices sounding through each format (the same notes, the LV2 block
-// also reading its 658 control ports), and an LV2 instance made ready beside a live one.
+// also reading its 658 control ports), and an LV2 instance made ready first in a fresh process
+// and beside a live one.
 #include <benchmark/benchmark.h>
 #include <lv2/atom/forge.h>
 #include <lv2/midi/midi.h>
@@ -83,6 +84,13 @@ void BM_Block512With16Voices_Vst3(benchmark::State& state) {
   velkor::bench::renderVst3Blocks(state, instance);
 }
 BENCHMARK(BM_Block512With16Voices_Vst3)->Unit(benchmark::kMicrosecond);
+
+// The first instance of a fresh process: instantiated, ports connected, activated.
+void BM_Lv2FirstInstanceReady(benchmark::State& state) {
+  velkor::bench::useTemporaryHome(kHome);
+  velkor::bench::timeFirstInstance(state, [] { Lv2Instance instance; });
+}
+BENCHMARK(BM_Lv2FirstInstanceReady)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 // Instantiation after the first: the core is built, an instance costs its engine.
 void BM_Lv2LaterInstanceReady(benchmark::State& state) {

@@ -5,6 +5,12 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 #include "engine/qz_engine.h"
 #include "tests/vst3/vst3_host.h"
@@ -58,5 +64,40 @@ struct Vst3Instance {
 
 // The block load through QzVst3::process, the notes arriving as VST3 events.
 void renderVst3Blocks(benchmark::State& state, Vst3Instance& instance);
+
+// Times ready() (load a module or format shell and make its first instance ready) in a fresh
+// child process per iteration, as a host starting meets it: the iteration time is wall
+// time (use UseManualTime), ready_cpu_ms the CPU time of all the child's threads.
+template <class Ready>
+void timeFirstInstance(benchmark::State& state, Ready ready) {
+  double cpuSeconds = 0.0;
+  for (auto _ : state) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+      timespec cpu0{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+      const auto t0 = std::chrono::steady_clock::now();
+      ready();
+      const auto t1 = std::chrono::steady_clock::now();
+      timespec cpu1{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+      const double times[2] = {std::chrono::duration<double>(t1 - t0).count(),
+                               static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) +
+                                   1e-9 * static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec)};
+      if (write(pipeFds[1], times, sizeof times) != sizeof times) _exit(1);
+      _exit(0);
+    }
+    double times[2] = {0, 0};
+    if (read(pipeFds[0], times, sizeof times) != sizeof times) std::abort();
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    waitpid(child, nullptr, 0);
+    state.SetIterationTime(times[0]);
+    cpuSeconds += times[1];
+  }
+  state.counters["ready_cpu_ms"] = 1000.0 * cpuSeconds / static_cast<double>(state.iterations());
+}
 
 }  // namespace velkor::bench

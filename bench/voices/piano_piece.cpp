@@ -81,7 +81,12 @@ bool writeMidiFile(const std::vector<ScoreEvent>& events, const std::string& pat
     const auto tick = static_cast<uint32_t>(e.seconds * 2.0 * kDivision + 0.5);
     variable(tick - std::min(tick, last));
     last = std::max(tick, last);
-    track.insert(track.end(), {e.status, e.data1, e.data2});
+    const uint8_t kind = e.status & 0xF0;
+    if (kind == 0xC0 || kind == 0xD0) {
+      track.insert(track.end(), {e.status, e.data1});  // program change and pressure: one data byte
+    } else {
+      track.insert(track.end(), {e.status, e.data1, e.data2});
+    }
   }
   track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
   std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, kDivision >> 8, kDivision & 0xFF,

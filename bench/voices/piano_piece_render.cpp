@@ -1,8 +1,10 @@
-// piano-piece-render: renders the benchmark piano piece through the engine from the built-in
-// grand piano keymap (effects off) and prints the CPU time of the first engine's start-up and
-// of the render, or writes the piece as a MIDI file for another player.
-// Usage: piano-piece-render [--oversample 1|2] [--path reference|grouped|grouped-avx2|grouped-avx512] [--rate HZ]
-//        piano-piece-render --write-midi FILE.mid
+// piano-piece-render: renders a benchmark piece through the engine and prints the CPU time of
+// the first engine's start-up and of the render, or writes the piece as a MIDI file for
+// another player. The piano piece plays the built-in grand piano keymap (effects off); the
+// orchestral piece layers strings, brass and choir (chorus and reverb on).
+// Usage: piano-piece-render [--piece piano|orchestra] [--oversample 1|2]
+//            [--path reference|grouped|grouped-avx2|grouped-avx512] [--rate HZ]
+//        piano-piece-render [--piece piano|orchestra] --write-midi FILE.mid
 //        piano-piece-render --startup-only 1   (start the first engine, report, exit)
 #include <sys/resource.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/voices/orchestra_piece.h"
 #include "bench/voices/piano_piece.h"
 #include "engine/engine_options.h"
 #include "engine/qz_engine.h"
@@ -64,12 +67,42 @@ ProgramRecord pianoProgram() {
   return p;
 }
 
+// Strings (violin), brass section and choir on three layers, each a slow-bowed pad's envelope
+// and an open low-pass, panned apart; the default chorus off, an ensemble chorus and the hall
+// reverb on.
+ProgramRecord orchestraProgram() {
+  ProgramRecord p;
+  initProgram(p);
+  constexpr int kKeymaps[3] = {37, 58, 49};
+  constexpr float kPans[3] = {-0.5f, 0.5f, 0.0f};
+  for (int layer = 0; layer < kLayerCount; ++layer) setReal(p, layerRow(layer, kLayerOn), layer < 3 ? 1.0f : 0.0f);
+  for (int layer = 0; layer < 3; ++layer) {
+    setReal(p, layerRow(layer, kLayerSrc), 0.0f);
+    setReal(p, layerRow(layer, kLayerKm), static_cast<float>(kKeymaps[layer]));
+    setReal(p, layerRow(layer, kLayerLev), 0.5f);
+    setReal(p, layerRow(layer, kLayerPan), kPans[layer]);
+    setReal(p, layerRow(layer, kLayerAa), 0.08f);
+    setReal(p, layerRow(layer, kLayerAd), 2.0f);
+    setReal(p, layerRow(layer, kLayerAs), 0.8f);
+    setReal(p, layerRow(layer, kLayerAr), 1.2f);
+    setReal(p, layerRow(layer, kLayerFt), 1.0f);
+    setReal(p, layerRow(layer, kLayerCut), 9000.0f);
+    setReal(p, layerRow(layer, kLayerFvel), 12.0f);
+  }
+  setReal(p, kRowFx1T, 2.0f);
+  setReal(p, kRowFx2T, 0.0f);
+  setReal(p, kRowRvT, 2.0f);
+  return p;
+}
+
 int run(int argc, char** argv) {
   useLargePagesForSamples();  // as the plug-in shells do
   int oversample = 2;
   double rate = 48000.0;
   std::string path;
   bool startupOnly = false;
+  bool orchestra = false;
+  std::string midiPath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) {
@@ -78,13 +111,10 @@ int run(int argc, char** argv) {
     }
     const std::string value = argv[++i];
     if (arg == "--write-midi") {
-      if (!writeMidiFile(pianoPiece(), value)) {
-        std::fprintf(stderr, "cannot write %s\n", value.c_str());
-        return 2;
-      }
-      return 0;
-    }
-    if (arg == "--oversample") {
+      midiPath = value;
+    } else if (arg == "--piece" && (value == "piano" || value == "orchestra")) {
+      orchestra = value == "orchestra";
+    } else if (arg == "--oversample") {
       oversample = value == "1" ? 1 : 2;
     } else if (arg == "--rate") {
       rate = std::atof(value.c_str());
@@ -96,6 +126,13 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
     }
+  }
+  if (!midiPath.empty()) {
+    if (!writeMidiFile(orchestra ? orchestraPieceForGeneralMidi(orchestraPiece()) : pianoPiece(), midiPath)) {
+      std::fprintf(stderr, "cannot write %s\n", midiPath.c_str());
+      return 2;
+    }
+    return 0;
   }
   for (VoiceRenderPath p : {VoiceRenderPath::kReference, VoiceRenderPath::kGrouped, VoiceRenderPath::kGroupedAvx2,
                            VoiceRenderPath::kGroupedAvx512}) {
@@ -119,9 +156,9 @@ int run(int argc, char** argv) {
   }
   engine.applyOptions();
   engine.updateSampleRate(rate);
-  engine.replaceProgram(pianoProgram());
+  engine.replaceProgram(orchestra ? orchestraProgram() : pianoProgram());
 
-  const std::vector<ScoreEvent> score = pianoPiece();
+  const std::vector<ScoreEvent> score = orchestra ? orchestraPiece() : pianoPiece();
   constexpr int kBlock = 256;
   const double seconds = score.back().seconds + 2.0;
   const auto total = static_cast<int64_t>(seconds * rate);
@@ -160,4 +197,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace velkor
 
-int main(int argc, char** argv) { return velkor::run(argc, argv); }
+int main(int argc, char** argv) {
+  velkor::reportVoiceRenderPathChoice("piano-piece-render");
+  return velkor::run(argc, argv);
+}

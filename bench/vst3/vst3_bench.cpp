@@ -1,11 +1,13 @@
 // The VST3 module's costs as a host meets them: an instance made ready (created, initialized,
 // set up and activated) first in a fresh process and later beside a live one, one 512-frame
-// block at 48 kHz with 16 voices sounding, and the state saved and restored through streams.
+// block at 48 kHz with 16 voices sounding, the state saved and restored through streams, and
+// the resident memory of one and of sixteen instances in one process.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
@@ -108,6 +110,70 @@ void BM_LaterInstanceReady(benchmark::State& state) {
   dispose(first);
 }
 BENCHMARK(BM_LaterInstanceReady)->Unit(benchmark::kMillisecond);
+
+// Resident memory, as the kernel counts it, of this process in MiB.
+double residentMib() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  long pages = 0;
+  long resident = 0;
+  if (f == nullptr || std::fscanf(f, "%ld %ld", &pages, &resident) != 2) std::abort();
+  std::fclose(f);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Plays a chord of eight notes for 40 blocks of 512 frames and releases it: what an instance
+// touches once it has sounded.
+void playChord(IComponent* component) {
+  void* obj = nullptr;
+  component->queryInterface(ptr(iid::IAudioProcessor), &obj);
+  auto* processor = static_cast<IAudioProcessor*>(obj);
+  ProcessBlock block(512);
+  for (int b = 0; b < 48; ++b) {
+    block.events.events.clear();
+    for (int k = 0; k < 8; ++k) {
+      if (b == 0) block.events.noteOn(k, 0, static_cast<int16>(48 + 3 * k), 0.8f);
+      if (b == 40) block.events.noteOff(k, 0, static_cast<int16>(48 + 3 * k));
+    }
+    processor->process(block.data);
+  }
+  processor->release();
+}
+
+// In a fresh process: resident memory after loading the module, with one instance ready and
+// played, and with 16; later_each_mib is what each instance after the first adds.
+void BM_ResidentMemory16Instances(benchmark::State& state) {
+  useTemporaryHome();
+  for (auto _ : state) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+      LoadedModule module(VELKOR_VST3_BUNDLE_PATH);
+      HostApplication host;
+      double figures[3] = {residentMib(), 0.0, 0.0};
+      IComponent* components[16];
+      for (int i = 0; i < 16; ++i) {
+        components[i] = readyInstance(module.factory, &host);
+        playChord(components[i]);
+        if (i == 0) figures[1] = residentMib();
+      }
+      figures[2] = residentMib();
+      if (write(pipeFds[1], figures, sizeof figures) != sizeof figures) _exit(1);
+      for (IComponent* component : components) dispose(component);
+      _exit(0);
+    }
+    double figures[3] = {0, 0, 0};
+    if (read(pipeFds[0], figures, sizeof figures) != sizeof figures) std::abort();
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    waitpid(child, nullptr, 0);
+    state.counters["loaded_mib"] = figures[0];
+    state.counters["one_instance_mib"] = figures[1];
+    state.counters["sixteen_instances_mib"] = figures[2];
+    state.counters["later_each_mib"] = (figures[2] - figures[1]) / 15.0;
+  }
+}
+BENCHMARK(BM_ResidentMemory16Instances)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One instance in-process, with the engine visible for the voice count.
 struct Instance : velkor::bench::Vst3Instance {

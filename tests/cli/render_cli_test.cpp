@@ -161,6 +161,31 @@ TEST_F(RenderCliTest, ProgramPresetAndFormatChoices) {
   }
 }
 
+// VELKOR_SIMD picks the voice path: every setting renders the demo to the same bytes, and a
+// setting the processor cannot honour says so once on stderr and renders anyway.
+TEST_F(RenderCliTest, EverySimdSettingRendersTheSameFile) {
+  std::string first;  // 24-bit files: a float file's PEAK chunk carries the time of writing
+  for (const std::string setting : {"auto", "sse2", "avx2", "avx512", "avx-9000"}) {
+    const fs::path out = dir_ / ("simd-" + setting + ".wav");
+    const std::string command = "VELKOR_SIMD=" + setting + " " + std::string(VELKOR_RENDER) + " " +
+                                kDemo + " " + out.string() + " >/dev/null 2>" + (dir_ / "simd.err").string();
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+    const std::string err = readText(dir_ / "simd.err");
+    if (setting == "avx-9000") {
+      EXPECT_EQ(err.rfind("velkor-render: VELKOR_SIMD=avx-9000 is not one of", 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else if (setting != "avx512") {  // avx512 may fall back on this processor
+      EXPECT_EQ(err, "") << setting;
+    }
+    std::ifstream in(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 100000u);
+    if (first.empty()) first = bytes;
+    EXPECT_TRUE(bytes == first) << "VELKOR_SIMD=" << setting << " renders other samples";
+  }
+}
+
 // The left channel of a WAV file as floats.
 std::vector<float> readLeft(const fs::path& path) {
   SF_INFO info{};

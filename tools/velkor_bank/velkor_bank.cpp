@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/voice_render_path.h"
 #include "library/factory_bank.h"
 #include "library/program_record.h"
 #include "rom/platform/large_page_memory.h"
@@ -193,4 +194,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace velkor
 
-int main(int argc, char** argv) { return velkor::run(argc, argv); }
+int main(int argc, char** argv) {
+  velkor::reportVoiceRenderPathChoice("velkor-bank");
+  return velkor::run(argc, argv);
+}
