@@ -21,6 +21,12 @@ constexpr float kModWheelX = 58.0f;
 constexpr float kThumbTop = 614.0f;
 constexpr float kThumbTravel = 122.0f;
 
+// Keys above MIDI note 127 (the top keys at the highest octaves) play nothing: drawn dark.
+constexpr int kTopNote = 127;
+constexpr Color kUnavailableWhiteTop = 0xFF4A4B4E;
+constexpr Color kUnavailableWhiteBottom = 0xFF3A3B3E;
+constexpr Color kUnavailableBlack = 0xFF1A1A1B;
+
 void drawWheel(Canvas& c, float x, float thumbY, const char* label) {
   c.fillRoundRectSolid(x, kWheelTop, kWheelWidth, kWheelHeight, 8, 0xFF0B0C0C);
   c.strokeRoundRect(x, kWheelTop, kWheelWidth, kWheelHeight, 8, 1, kColorOutline);
@@ -97,7 +103,10 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
   for (int e = 0; e < kWhiteKeyCount; ++e) {
     const int note = base + 12 * (e / 7) + kWhiteKeySemitones[static_cast<size_t>(e % 7)];
     const float x = kKeysX + kWhiteKeyWidth * static_cast<float>(e);
-    if (noteLit(ui, note)) {
+    if (note > kTopNote) {
+      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, kUnavailableWhiteTop,
+                      kUnavailableWhiteBottom);
+    } else if (noteLit(ui, note)) {
       c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, 0xFFF7D3A3,
                       0xFFE1A85D);
     } else {
@@ -114,7 +123,10 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
       const float e = kBlackKeyPositions[j] + 7.0f * static_cast<float>(block);
       if (e > 35.5f) continue;
       const int note = base + 12 * block + kBlackKeySemitones[j];
-      if (noteLit(ui, note)) {
+      if (note > kTopNote) {
+        c.fillRoundRectSolid(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2,
+                             kUnavailableBlack);
+      } else if (noteLit(ui, note)) {
         c.fillRoundRect(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2, 0xFFC27C36,
                         0xFF7B4F22);
       } else {

@@ -297,6 +297,31 @@ TEST_F(FrameTest, KeyboardKeysAndTheirHeldColours) {
   engine->keyDown[49].store(false);
 }
 
+// At the top octave the keys above note 127 play nothing and are drawn dark; below them the
+// keys keep their colours. Octave 6 starts at note 84: G8 (127) is white key 25.
+TEST_F(FrameTest, KeysAboveNote127AreDrawnUnavailable) {
+  auto whiteKeyColumn = [](int e) { return static_cast<int>(kKeysX + kWhiteKeyWidth * (e + 0.5f)); };
+  auto brightness = [](Color c) { return static_cast<int>((c >> 16) & 0xFF); };
+  ui->octave = 6;
+  paint();
+  EXPECT_GT(brightness(pixel(whiteKeyColumn(25), 740)), 0xB0) << "G8 plays";
+  for (int e : {26, 30, 35}) EXPECT_LT(brightness(pixel(whiteKeyColumn(e), 740)), 0x60) << e;
+  ui->octave = 3;
+  paint();
+  for (int e : {26, 30, 35}) EXPECT_GT(brightness(pixel(whiteKeyColumn(e), 740)), 0xB0) << e;
+}
+
+// The tab is the instance's: closing and reopening the editor keeps it, another instance
+// starts on the layers tab.
+TEST_F(FrameTest, TheTabSurvivesClosingTheEditor) {
+  ui->tab = kTabEffects;
+  ui.reset();
+  ui = std::make_unique<EditorUI>(*engine, host);
+  EXPECT_EQ(ui->tab, kTabEffects);
+  QzEngine other;
+  EXPECT_EQ(EditorUI(other, host).tab, kTabLayers);
+}
+
 TEST_F(FrameTest, WheelThumbsFollowTheirPositions) {
   // Thumb top = 614 + (0.5 − 0.5·pitch)·122; mod: 614 + (1 − mod)·122. Column 33 is the
   // pitch wheel's middle, 75 the mod wheel's.
