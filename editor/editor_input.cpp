@@ -390,6 +390,12 @@ void EditorUI::onMouseMove(float x, float y, int modifiers) {
     hoverRow = hover;
     dirty = true;
   }
+  // The key under the pointer: a drum kit names it on the strip.
+  const int note = keyAt(octave, x, y).note;
+  if (note != hoverNote) {
+    hoverNote = note;
+    dirty = true;
+  }
   if (overlay == kOverlayBrowser) {
     dirty = true;  // the row highlight follows the pointer
   } else if (y != previousY && y < 60) {

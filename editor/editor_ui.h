@@ -56,6 +56,7 @@ struct EditorUI {
   float resizeStartExtent = 1;
   int32_t octave = 3;              // keyboard strip octave, 0…6
   int32_t heldNote = -1;           // note held with the mouse on the keyboard strip
+  int32_t hoverNote = -1;          // note under the pointer on the keyboard strip, −1 none
   float pitchWheel = 0;            // −1…1
   float modWheel = 0;              // 0…1
   // The engine's controller values at the last redraw check: a change moves the wheels
