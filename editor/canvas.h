@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editor/color.h"
@@ -14,6 +15,12 @@ namespace velkor {
 // A clip rectangle in device pixels, half-open: x0 ≤ x < x1, y0 ≤ y < y1.
 struct ClipRect {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The ink of one drawn text in device pixels (half-open), recorded in test mode.
+struct TextBox {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::string text;
 };
 
 struct Canvas {
@@ -26,6 +33,8 @@ struct Canvas {
   std::vector<Color> pixels;
   std::vector<ClipRect> clipStack;
   ClipRect clip;
+  // Test mode: when set, every drawText appends the box of the ink it left (layout checks).
+  std::vector<TextBox>* textBoxes = nullptr;
 
   // Sets the size, fills the buffer with opaque black, empties the clip stack and clips to
   // the whole buffer.
