@@ -77,11 +77,11 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
   if (!ui.searchText.empty()) ui.drawButton(c, 498, 108, 18, 18, "x", 9500, false, 0);
 }
 
-// The active filter beside the search box ("Filter: Piano ×"), one click clears it; returns
+// The active filter beside the search box ("Filter: Piano  x"), one click clears it; returns
 // the x where the text after it starts. "All" shows nothing.
 float paintFilterChip(EditorUI& ui, Canvas& c, float x) {
   if (ui.browserFilter == kBrowserAll) return x;
-  const std::string text = "Filter: " + browserFilterName(ui.browserFilter) + "  \u00D7";
+  const std::string text = "Filter: " + browserFilterName(ui.browserFilter) + "   x";
   const float w = measureText(c, text, 1) + 16;
   c.fillRoundRectSolid(x, 107, w, 20, 5, 0xFF615042);
   c.strokeRoundRect(x, 107, w, 20, 5, 1, kColorAccent);
