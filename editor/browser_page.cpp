@@ -26,8 +26,8 @@ constexpr int kGridY = 138;
 constexpr float kColumnPitch = 318;
 constexpr float kRowPitch = 21;
 // The empty star: light enough for 3:1 against every row background it is drawn on.
-constexpr Color kEmptyStar = 0xFF9A9CA0;
-constexpr Color kEmptyStarOnCurrent = 0xFFD6C6B2;
+constexpr Color kEmptyStar = 0xFFC8CACE;
+constexpr Color kEmptyStarOnCurrent = 0xFFFFF4E6;
 constexpr float kNumberRight = 52;  // from an entry's left edge
 constexpr float kNameX = 58;
 

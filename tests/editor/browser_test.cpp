@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,6 +176,42 @@ TEST_F(BrowserTest, TheScrollBarThumbIsDragged) {
   ui->onMouseUp();
   EXPECT_EQ(ui->browserScroll, grid.maxScroll);
   EXPECT_TRUE(ui->browserFocus);
+}
+
+double relativeLuminance(Color c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) +
+         0.0722 * channel(c & 0xFF);
+}
+
+// The empty star stands out at least 3:1 from its row: plain, under the pointer and current.
+TEST_F(BrowserTest, TheEmptyStarHasThreeToOneContrastOnEveryRow) {
+  Favourites& favourites = Favourites::instance();
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  ui->browserFilter = kBrowserAll;
+  engine->selectProgram(1);
+  for (int entry : {0, 1, 2}) ASSERT_FALSE(favourites.isFavourite(favouriteKey(library.name(entry))));
+  paint();
+  const HitRegion* hovered = regionOf(kRegionFavouriteStar, 2);
+  ASSERT_NE(hovered, nullptr);
+  ui->onMouseMove(hovered->x + 100, hovered->y + 10, 0);
+  paint();
+  for (int entry : {0, 1, 2}) {  // plain, current, hovered
+    const HitRegion* star = regionOf(kRegionFavouriteStar, entry);
+    ASSERT_NE(star, nullptr);
+    const Color background = pixel(static_cast<int>(star->x + 2), static_cast<int>(star->y + 10));
+    double brightest = 0;
+    for (int y = static_cast<int>(star->y); y < static_cast<int>(star->y + star->h); ++y) {
+      for (int x = static_cast<int>(star->x); x < static_cast<int>(star->x + star->w); ++x) {
+        brightest = std::max(brightest, relativeLuminance(pixel(x, y)));
+      }
+    }
+    const double ratio = (brightest + 0.05) / (relativeLuminance(background) + 0.05);
+    EXPECT_GE(ratio, 3.0) << "entry " << entry;
+  }
 }
 
 TEST_F(BrowserTest, AnActiveFilterIsShownBesideTheSearchAndOneClickClearsIt) {

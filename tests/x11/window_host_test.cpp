@@ -563,6 +563,11 @@ TEST_F(WindowHostTest, BrowserListTakesKeysAfterAClick) {
     EXPECT_TRUE(host->pumpUntil(*window, [&] { return engine->currentProgram.load() == s.program; }))
         << s.key;
   }
+  // The same keys as a VST host hands them over (virtual keys 16 page down, 10 home).
+  EXPECT_TRUE(window->hostKey(0, 16));
+  EXPECT_EQ(engine->currentProgram.load(), 60);
+  EXPECT_TRUE(window->hostKey(0, 10));
+  EXPECT_EQ(engine->currentProgram.load(), 0);
   const float s = window->scale();
   host->click(editorWindow(), dev(600, s), dev(300, s), 5);  // wheel down: one row
   EXPECT_TRUE(host->pumpUntil(*window, [&] { return window->editor().browserScroll == 1; }));
