@@ -175,6 +175,8 @@ void EditorUI::onChar(int code) {
   } else if (overlay == kOverlayBrowser) {
     if (searchText.size() < kSearchTextMax) searchText += c;
     browserScroll = 0;
+    searchActive = true;  // typing in the focused list moves to the search (Enter: first match)
+    browserFocus = false;
   }
 }
 

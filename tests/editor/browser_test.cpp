@@ -127,6 +127,15 @@ TEST_F(BrowserTest, KeysStepThroughTheListLoadingAndScrolling) {
     EXPECT_EQ(engine->currentProgram.load(), s.program) << s.key;
     EXPECT_EQ(ui->browserScroll, s.scroll) << s.key;
   }
+  // Typing moves to the search; Enter there loads the first match and keeps the browser open.
+  ui->onChar('z');
+  EXPECT_TRUE(ui->searchActive);
+  EXPECT_FALSE(ui->browserFocus);
+  ui->onKey(kKeyBackspace);
+  ui->onKey(kKeyRight);  // the arrows take the list again
+  EXPECT_TRUE(ui->browserFocus);
+  EXPECT_EQ(engine->currentProgram.load(), 1);
+  ui->onKey(kKeyLeft);
   // Enter closes the browser on the entry reached.
   ui->onKey(kKeyEnter);
   EXPECT_EQ(ui->overlay, kOverlayNone);
