@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "clap/clap_abi.h"
-#include "plugin/drum_note_names.h"
+#include "library/drum_key_names.h"
 #include "plugin/edit_queue.h"
 #include "plugin/plugin_instance.h"
 

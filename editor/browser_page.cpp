@@ -1,7 +1,9 @@
-// The program browser: a search box, the filter column and a grid of the listed programs in
-// columns of 20 rows, three visible at a time and scrolled a column at a time by the wheel.
-// The list is filtered afresh at every paint, so saves and favourites show at once.
+// The program browser: a search box with the active filter beside it, the filter column and a
+// grid of the listed programs, three to a row in list order, 20 rows visible, scrolled a row
+// at a time by the wheel or by the scroll bar. The list is filtered afresh at every paint, so
+// saves and favourites show at once.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -19,8 +21,15 @@
 namespace velkor {
 namespace {
 
-constexpr int kRowsPerColumn = 20;
-constexpr int kVisibleColumns = 3;
+constexpr int kGridX = 222;
+constexpr int kGridY = 138;
+constexpr float kColumnPitch = 318;
+constexpr float kRowPitch = 21;
+// The empty star: light enough for 3:1 against every row background it is drawn on.
+constexpr Color kEmptyStar = 0xFFC8CACE;
+constexpr Color kEmptyStarOnCurrent = 0xFFFFF4E6;
+constexpr float kNumberRight = 52;  // from an entry's left edge
+constexpr float kNameX = 58;
 
 struct FilterRow {
   const char* text;
@@ -68,6 +77,19 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
   if (!ui.searchText.empty()) ui.drawButton(c, 498, 108, 18, 18, "x", 9500, false, 0);
 }
 
+// The active filter beside the search box ("Filter: Piano  x"), one click clears it; returns
+// the x where the text after it starts. "All" shows nothing.
+float paintFilterChip(EditorUI& ui, Canvas& c, float x) {
+  if (ui.browserFilter == kBrowserAll) return x;
+  const std::string text = "Filter: " + browserFilterName(ui.browserFilter) + "   x";
+  const float w = measureText(c, text, 1) + 16;
+  c.fillRoundRectSolid(x, 107, w, 20, 5, 0xFF615042);
+  c.strokeRoundRect(x, 107, w, 20, 5, 1, kColorAccent);
+  drawText(c, x + 8, 110, text, 1, kColorLight, kAlignLeft);
+  ui.pushRegion(x, 107, w, 20, kRegionButton, kActionClearFilter);
+  return x + w + 10;
+}
+
 void paintEntry(EditorUI& ui, Canvas& c, const ProgramEntry& entry, int index, float x, float y,
                 bool current, bool favourite) {
   const bool hovered = ui.mouseX >= x && ui.mouseX < x + 310 && ui.mouseY >= y && ui.mouseY < y + 20;
@@ -76,13 +98,15 @@ void paintEntry(EditorUI& ui, Canvas& c, const ProgramEntry& entry, int index, f
   } else if (hovered) {
     c.fillRoundRectSolid(x, y, 310, 20, 4, 0xFF303133);
   }
-  drawText(c, x + 6, y + 2, favourite ? "\u2605" : "\u2606", 2, favourite ? kColorLight : 0x8C8C8E92,
-           kAlignLeft);
+  if (current && ui.browserFocus) c.strokeRoundRect(x, y, 310, 20, 4, 1, kColorAccent);
+  drawText(c, x + 6, y + 2, favourite ? "\u2605" : "\u2606", 2,
+           favourite ? kColorLight : current ? kEmptyStarOnCurrent : kEmptyStar, kAlignLeft);
   ui.pushRegion(x, y, 20, 20, kRegionFavouriteStar, index);
   char number[16];
   std::snprintf(number, sizeof number, "%03d", std::clamp(index + 1, 0, 999999));
-  drawText(c, x + 26, y + 4, number, 0, kColorGrey, kAlignLeft);
-  drawText(c, x + 54, y + 3, entry.name, 1, current ? 0xFFFFE2F4 : kColorBright, kAlignLeft);
+  // Right-aligned, so four-digit numbers (user entries) keep their gap to the name.
+  drawText(c, x + kNumberRight, y + 4, number, 0, kColorGrey, kAlignRight);
+  drawText(c, x + kNameX, y + 3, entry.name, 1, current ? 0xFFFFE2F4 : kColorBright, kAlignLeft);
   float end = x + 304;
   if (entry.isUser) {
     drawText(c, end, y + 4, "U", 0, kColorBlueGrey, kAlignRight);
@@ -99,12 +123,37 @@ void paintEntry(EditorUI& ui, Canvas& c, const ProgramEntry& entry, int index, f
 
 BrowserGrid browserGrid(int entries) {
   BrowserGrid grid;
-  grid.columns = (std::max(entries, 0) + kRowsPerColumn - 1) / kRowsPerColumn;
-  grid.maxScroll = std::max(0, grid.columns - kVisibleColumns);
-  if (entries >= kRowsPerColumn * kVisibleColumns + 1) {
-    grid.scrollBarLength = 434.0f / static_cast<float>(grid.maxScroll + 1);
+  grid.rows = (std::max(entries, 0) + kBrowserColumns - 1) / kBrowserColumns;
+  grid.maxScroll = std::max(0, grid.rows - kBrowserVisibleRows);
+  if (grid.maxScroll > 0) {
+    grid.scrollBarLength = std::max(kScrollThumbMin, kScrollTrackLength * kBrowserVisibleRows /
+                                                         static_cast<float>(grid.rows));
   }
   return grid;
+}
+
+float scrollThumbTop(const BrowserGrid& grid, int scroll) {
+  if (grid.maxScroll <= 0) return kScrollTrackTop;
+  return kScrollTrackTop + (kScrollTrackLength - grid.scrollBarLength) *
+                               static_cast<float>(std::clamp(scroll, 0, grid.maxScroll)) /
+                               static_cast<float>(grid.maxScroll);
+}
+
+int scrollForThumbTop(const BrowserGrid& grid, float top) {
+  const float travel = kScrollTrackLength - grid.scrollBarLength;
+  if (grid.maxScroll <= 0 || !(travel > 0)) return 0;
+  const float t = std::clamp((top - kScrollTrackTop) / travel, 0.0f, 1.0f);
+  return static_cast<int>(std::lround(t * static_cast<float>(grid.maxScroll)));
+}
+
+std::string browserFilterName(int filter) {
+  for (const FilterRow& f : kFixedFilters) {
+    if (f.value == filter) return f.text;
+  }
+  if (filter >= 0 && filter < kCategoryCount) {
+    return std::string(kCategoryNames[static_cast<size_t>(filter)]);
+  }
+  return {};
 }
 
 void paintBrowserPage(EditorUI& ui, Canvas& c) {
@@ -115,16 +164,17 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
   c.strokeRoundRect(12, 98, 1176, 484, 7, 1, kColorAccent);
   drawText(c, 24, 106, "PROGRAM BROWSER", 5, kColorLight, kAlignLeft);
   paintSearchBox(ui, c);
+  const float countX = paintFilterChip(ui, c, 536);
   // Program files the library could not list take the place of the usage hint.
   const std::string notice = skippedFilesNotice(ProgramLibrary::instance().skippedFiles());
-  const float countWidth = drawText(c, 536, 110, std::to_string(n) + " entries  -  ", 1,
+  const float countWidth = drawText(c, countX, 110, std::to_string(n) + " entries  -  ", 1,
                                     kColorGrey, kAlignLeft);
   if (notice.empty()) {
-    drawText(c, 536 + countWidth, 110, "click = load, double-click = load & close", 1,
+    drawText(c, countX + countWidth, 110, "click = load, double-click = load & close", 1,
              kColorGrey, kAlignLeft);
   } else {
-    c.pushClip(536, 104, 596, 24);
-    drawText(c, 536 + countWidth, 110, notice, 1, kColorAccent, kAlignLeft);
+    c.pushClip(countX, 104, 1132 - countX, 24);
+    drawText(c, countX + countWidth, 110, notice, 1, kColorAccent, kAlignLeft);
     c.popClip();
   }
   ui.drawButton(c, 1136, 104, 40, 24, "X", 9, false, 4);
@@ -145,20 +195,25 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
   const int current = ui.engine.currentProgram.load();
   const ProgramLibrary& library = ProgramLibrary::instance();
   const Favourites& favourites = Favourites::instance();
-  c.pushClip(222, 138, 966, 438);
-  const int first = ui.browserScroll * kRowsPerColumn;
-  const int last = std::min(n, first + kVisibleColumns * kRowsPerColumn);
+  c.pushClip(kGridX, kGridY, 954, 438);
+  const int first = ui.browserScroll * kBrowserColumns;
+  const int last = std::min(n, first + kBrowserVisibleRows * kBrowserColumns);
   for (int p = first; p < last; ++p) {
-    const int column = p / kRowsPerColumn - ui.browserScroll;
+    const int row = p / kBrowserColumns - ui.browserScroll;
     const int index = ui.browserList[static_cast<size_t>(p)];
     const ProgramEntry entry = library.entry(index);
-    paintEntry(ui, c, entry, index, 222 + 318.0f * column, 138 + 21.0f * (p % kRowsPerColumn),
-               index == current, favourites.isFavouriteEntry(entry));
+    paintEntry(ui, c, entry, index, kGridX + kColumnPitch * static_cast<float>(p % kBrowserColumns),
+               kGridY + kRowPitch * static_cast<float>(row), index == current,
+               favourites.isFavouriteEntry(entry));
   }
   c.popClip();
   if (grid.scrollBarLength > 0) {
-    c.fillRoundRectSolid(1180, 138 + ui.browserScroll * grid.scrollBarLength, 4,
+    c.fillRoundRectSolid(kScrollBarX, kScrollTrackTop, 4, kScrollTrackLength, 2, 0xFF2E2F31);
+    c.fillRoundRectSolid(kScrollBarX, scrollThumbTop(grid, ui.browserScroll), 4,
                          grid.scrollBarLength, 2, kColorAccent);
+    // A wider grip than the drawn bar, so the thumb is easy to take.
+    ui.pushRegion(kScrollBarX - 6, kScrollTrackTop, 14, kScrollTrackLength,
+                  kRegionBrowserScrollBar, 0);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editor/color.h"
@@ -17,6 +18,11 @@ struct ClipRect {
 };
 
 struct FrameDamage;
+// The ink of one drawn text in device pixels (half-open), recorded in test mode.
+struct TextBox {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::string text;
+};
 
 struct Canvas {
   int32_t baseWidth = 0;    // logical width (1200 for the editor)
@@ -37,6 +43,8 @@ struct Canvas {
   FrameDamage* damage = nullptr;
   bool recordOnly = false;
   int32_t recordDepth = 0;  // > 0 inside a primitive that already reported itself
+  // Test mode: when set, every drawText appends the box of the ink it left (layout checks).
+  std::vector<TextBox>* textBoxes = nullptr;
 
   // Sets the size, fills the buffer with opaque black, empties the clip stack and clips to
   // the whole buffer.

@@ -10,6 +10,7 @@
 #include "editor/overlay_pages.h"
 #include "editor/text_entry.h"
 #include "engine/qz_engine.h"
+#include "library/browser_rows.h"
 #include "library/favourites.h"
 #include "library/options.h"
 #include "library/program_library.h"
@@ -214,6 +215,10 @@ void EditorUI::runAction(int id) {
       return;
     case kActionStartSearch:
       searchActive = true;
+      return;
+    case kActionClearFilter:
+      browserFilter = kBrowserAll;
+      browserScroll = 0;
       return;
     case kActionClearMidiLearn:
       engine.midiLearn.clearAll();

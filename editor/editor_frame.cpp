@@ -15,6 +15,7 @@ constexpr Color kGripColor = 0xAAE9A54C;
 
 void paintOverlay(EditorUI& ui, Canvas& c, PagePainter painter) {
   ui.regions.clear();  // a modal overlay's regions are the only ones that can be hit
+  if (c.textBoxes != nullptr) c.textBoxes->clear();  // and its text the only text seen
   if (painter != nullptr) painter(ui, c);
 }
 

@@ -8,6 +8,7 @@
 #include "editor/controls.h"
 #include "editor/editor_ui.h"
 #include "editor/keyboard_strip.h"
+#include "editor/overlay_pages.h"
 #include "editor/text_entry.h"
 #include "engine/qz_engine.h"
 #include "library/favourites.h"
@@ -229,6 +230,10 @@ void dragTo(EditorUI& ui, float x, float y, int modifiers) {
     case kRegionTextField:
       ui.entryCursor.caret = entryOffsetAt(ui, x);
       break;
+    case kRegionBrowserScrollBar:
+      ui.browserScroll = scrollForThumbTop(
+          browserGrid(static_cast<int>(ui.browserList.size())), y - ui.scrollBarGrab);
+      break;
     case kRegionVectorPad:
       ui.setParamFromUi(kRowVecX, std::clamp((x - kPadX) / kPadSize, 0.0f, 1.0f));
       ui.setParamFromUi(kRowVecY, std::clamp(1.0f - (y - kPadY) / kPadSize, 0.0f, 1.0f));
@@ -271,6 +276,7 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
   const EditStepScope step(*this);
   dirty = true;
   searchActive = false;
+  browserFocus = false;
   mouseX = x;
   mouseY = y;
   HitRegion region;
@@ -335,13 +341,29 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
     case kRegionBrowserEntry:
       keepEditBeforeLeaving();
       engine.selectProgram(region.id);
+      browserFocus = !doubleClick;
       if (doubleClick) overlay = kOverlayNone;
       break;
     case kRegionBrowserFilter:
       browserFilter = region.id;
       browserScroll = 0;
+      browserFocus = true;
       break;
+    case kRegionBrowserScrollBar: {
+      if (!left) break;
+      browserFocus = true;
+      // A press on the thumb takes it where it was grabbed; elsewhere on the track the
+      // thumb's middle jumps to the pointer. Either way a drag follows.
+      const BrowserGrid grid = browserGrid(static_cast<int>(browserList.size()));
+      const float top = scrollThumbTop(grid, browserScroll);
+      const bool onThumb = y >= top && y < top + grid.scrollBarLength;
+      scrollBarGrab = onThumb ? y - top : grid.scrollBarLength / 2;
+      startDrag(*this, kRegionBrowserScrollBar, y);
+      dragTo(*this, x, y, modifiers);
+      break;
+    }
     case kRegionFavouriteStar: {
+      browserFocus = true;
       const ProgramLibrary& library = ProgramLibrary::instance();
       if (region.id >= 0 && region.id < library.count()) {
         Favourites::instance().toggleFavouriteEntry(library.entry(region.id));
@@ -375,6 +397,12 @@ void EditorUI::onMouseMove(float x, float y, int modifiers) {
   if (hover != hoverRow) {
     hoverRow = hover;
     history.breakMerge();  // a run of wheel steps ends when the pointer leaves its control
+    dirty = true;
+  }
+  // The key under the pointer: a drum kit names it on the strip.
+  const int note = keyAt(octave, x, y).note;
+  if (note != hoverNote) {
+    hoverNote = note;
     dirty = true;
   }
   if (overlay == kOverlayBrowser) {

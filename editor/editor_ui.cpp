@@ -10,7 +10,14 @@
 
 namespace velkor {
 
-EditorUI::EditorUI(QzEngine& engineRef, EditorHost& hostRef) : engine(engineRef), host(hostRef) {}
+EditorUI::EditorUI(QzEngine& engineRef, EditorHost& hostRef) : engine(engineRef), host(hostRef) {
+  tab = std::clamp(engine.editorTab.load(), static_cast<int32_t>(kTabLayers),
+                   static_cast<int32_t>(kTabEffects));
+  lastHeardBend = pitchWheel = engine.heardBend.load(std::memory_order_relaxed);
+  lastHeardModWheel = modWheel = engine.heardModWheel.load(std::memory_order_relaxed);
+}
+
+EditorUI::~EditorUI() { engine.editorTab.store(tab); }
 
 float EditorUI::normalizedValue(int row) const { return engine.getParamNormalized(row); }
 

@@ -40,6 +40,9 @@ enum LayerSource : int32_t { kSourceRom = 0, kSourceWav = 1, kSourceSynth = 2 };
 
 struct EditorUI {
   EditorUI(QzEngine& engine, EditorHost& host);
+  ~EditorUI();  // remembers the tab in the engine for the next editor of this instance
+  EditorUI(const EditorUI&) = delete;
+  EditorUI& operator=(const EditorUI&) = delete;
 
   std::vector<HitRegion> regions;  // rebuilt during every paint
   QzEngine& engine;
@@ -58,10 +61,19 @@ struct EditorUI {
   float resizeStartExtent = 1;
   int32_t octave = 3;              // keyboard strip octave, 0…6
   int32_t heldNote = -1;           // note held with the mouse on the keyboard strip
+  int32_t hoverNote = -1;          // note under the pointer on the keyboard strip, −1 none
   float pitchWheel = 0;            // −1…1
   float modWheel = 0;              // 0…1
+  // The engine's controller values at the last redraw check: a change moves the wheels
+  // (unless the pointer holds that wheel), so they follow the host's CC 1 and pitch bend.
+  float lastHeardBend = 0;
+  float lastHeardModWheel = 0;
   int32_t browserFilter = -1;
-  int32_t browserScroll = 0;       // in columns
+  int32_t browserScroll = 0;       // in rows of the grid
+  // The browser's list holds the keyboard (a click in it gave it the focus): arrows, Page
+  // Up/Down, Home, End and Enter move through it, typed characters search.
+  bool browserFocus = false;
+  float scrollBarGrab = 0;         // pointer y minus the thumb's top while the bar is dragged
   std::vector<int32_t> browserList;  // library indices the browser lists
   std::string searchText;          // at most 32 bytes
   bool searchActive = false;
@@ -169,6 +181,8 @@ struct EditorUI {
   void onChar(int code);
   void onTextFieldChanged(const std::string& text);
   bool needsRepaint();
+  // Whether the editor takes the keyboard: the entry dialog, the browser's search or its
+  // focused list.
   bool textEntryActive() const;
   void runAction(int id);
   void commitEntry();

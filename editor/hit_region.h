@@ -21,6 +21,7 @@ enum RegionKind : int32_t {
   kRegionFavouriteStar = 11, // library index
   kRegionTab = 13,           // tab number
   kRegionTextField = 14,     // 0: the entry dialog's drawn text field
+  kRegionBrowserScrollBar = 15, // 0: the browser's scroll bar track
   kRegionResizeGrip = 40,    // 0
 };
 

@@ -1,11 +1,14 @@
 // The keyboard strip: painter and the note mapping of a point on it.
 #include "editor/keyboard_strip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "editor/editor_ui.h"
 #include "engine/qz_engine.h"
+#include "library/drum_key_names.h"
 
 namespace velkor {
 
@@ -20,6 +23,17 @@ constexpr float kModWheelX = 58.0f;
 // Thumb travel: its top runs from 614 to 736 over the wheel's range.
 constexpr float kThumbTop = 614.0f;
 constexpr float kThumbTravel = 122.0f;
+
+// Keys above MIDI note 127 (the top keys at the highest octaves) play nothing: drawn dark.
+constexpr int kTopNote = 127;
+constexpr Color kUnavailableWhiteTop = 0xFF4A4B4E;
+constexpr Color kUnavailableWhiteBottom = 0xFF3A3B3E;
+constexpr Color kUnavailableBlack = 0xFF1A1A1B;
+
+// The drum name label sits in the gap between the strip's accent rule and the keys.
+constexpr float kDrumLabelY = 587.0f;
+constexpr float kDrumLabelHeight = 13.0f;
+constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 void drawWheel(Canvas& c, float x, float thumbY, const char* label) {
   c.fillRoundRectSolid(x, kWheelTop, kWheelWidth, kWheelHeight, 8, 0xFF0B0C0C);
@@ -40,7 +54,30 @@ bool noteLit(const EditorUI& ui, int note) {
 // Left edge of the black key centred at e white-key units from the strip's left end.
 float blackKeyLeft(float e) { return kKeysX + kWhiteKeyWidth * e - kBlackKeyHalf; }
 
+// With the pointer over a key a drum kit covers, the drum's name in a label on the strip's
+// top edge, beside the pointer.
+void paintDrumName(EditorUI& ui, Canvas& c) {
+  const int note = ui.hoverNote;
+  if (note < 0 || note > 127) return;
+  const std::string name = drumNameOf(ui, note);
+  if (name.empty()) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%d  %s", kNoteNames[note % 12], note / 12 - 2, name.c_str());
+  const float w = measureText(c, text, 0) + 12;
+  const float x = std::clamp(ui.mouseX - w / 2, kKeysX, kKeysX + kKeysWidth - w);
+  c.fillRoundRectSolid(x, kDrumLabelY, w, kDrumLabelHeight, 3, 0xFF2A2B2D);
+  c.strokeRoundRect(x, kDrumLabelY, w, kDrumLabelHeight, 3, 1, kColorAccent);
+  drawText(c, x + 6, kDrumLabelY + 1, text, 0, kColorLight, kAlignLeft);
+}
+
 }  // namespace
+
+std::string drumNameOf(const EditorUI& ui, int note) {
+  for (const KeyName& key : drumKeyNames(ui.engine.copyProgram())) {
+    if (key.key == note) return key.name;
+  }
+  return {};
+}
 
 KeyHit keyAt(int octave, float x, float y) {
   KeyHit hit;
@@ -97,7 +134,10 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
   for (int e = 0; e < kWhiteKeyCount; ++e) {
     const int note = base + 12 * (e / 7) + kWhiteKeySemitones[static_cast<size_t>(e % 7)];
     const float x = kKeysX + kWhiteKeyWidth * static_cast<float>(e);
-    if (noteLit(ui, note)) {
+    if (note > kTopNote) {
+      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, kUnavailableWhiteTop,
+                      kUnavailableWhiteBottom);
+    } else if (noteLit(ui, note)) {
       c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, 0xFFF7D3A3,
                       0xFFE1A85D);
     } else {
@@ -114,7 +154,10 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
       const float e = kBlackKeyPositions[j] + 7.0f * static_cast<float>(block);
       if (e > 35.5f) continue;
       const int note = base + 12 * block + kBlackKeySemitones[j];
-      if (noteLit(ui, note)) {
+      if (note > kTopNote) {
+        c.fillRoundRectSolid(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2,
+                             kUnavailableBlack);
+      } else if (noteLit(ui, note)) {
         c.fillRoundRect(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2, 0xFFC27C36,
                         0xFF7B4F22);
       } else {
@@ -126,6 +169,7 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
   c.fillRect(kKeysX, kKeysY, kKeysWidth, 3, 0xFF7B4F22);
   c.fillRect(kKeysX, kKeysY, kKeysWidth, 1, 0xFF4A3D32);
   ui.pushRegion(kKeysX, kKeysY, kKeysWidth, kWhiteKeyHeight, kRegionKeyboard, 0);
+  paintDrumName(ui, c);
 }
 
 }  // namespace velkor

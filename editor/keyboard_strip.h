@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace velkor {
 
@@ -41,6 +42,9 @@ struct KeyHit {
 // The key under logical (x, y) with the strip at octave. Black keys lie on top of the white
 // ones; pressing lower on a key plays louder.
 KeyHit keyAt(int octave, float x, float y);
+
+// The drum the current program's kit plays at note ("Acoustic Snare"), empty without a kit.
+std::string drumNameOf(const EditorUI& ui, int note);
 
 // Draws the strip (wheels, octave buttons, keys) and pushes its regions.
 void paintKeyboardStrip(EditorUI& ui, Canvas& canvas);

@@ -17,9 +17,11 @@ constexpr const char* kVectorCorner[4] = {"VECTOR: TOP-LEFT", "VECTOR: TOP-RIGHT
                                           "VECTOR: BTM-LEFT", "VECTOR: BTM-RIGHT"};
 
 // One row of knobs at y from x = g + 4, 47 units apart; a row of −1 leaves its slot empty.
-void knobRow(EditorUI& ui, Canvas& c, float g, float y, const int (&rows)[6], const bool (&active)[6]) {
+// labels, when given, replace the rows' short labels (empty entries keep them).
+void knobRow(EditorUI& ui, Canvas& c, float g, float y, const int (&rows)[6], const bool (&active)[6],
+             const char* const (&labels)[6] = {"", "", "", "", "", ""}) {
   for (int k = 0; k < 6; ++k) {
-    if (rows[k] >= 0) ui.drawKnob(c, g + 4 + 47.0f * k, y, rows[k], active[k], "");
+    if (rows[k] >= 0) ui.drawKnob(c, g + 4 + 47.0f * k, y, rows[k], active[k], labels[k]);
   }
 }
 
@@ -38,8 +40,10 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
   const int source = static_cast<int>(ui.plainValue(e + kLayerSrc));
 
   ui.drawPanel(c, g, 98, 288, 484, "LAYER " + std::to_string(layer + 1));
+  // The vector corner sits on the source caption's line, right-aligned, clear of the header's
+  // LOOP toggle and SYNTH tag.
   if (layer <= 3 && ui.plainValue(kRowVecOn) >= 0.5f) {
-    drawText(c, h - 64, 104, kVectorCorner[layer], 0, kColorBlueGrey, kAlignRight);
+    drawText(c, h - 10, 128, kVectorCorner[layer], 0, kColorBlueGrey, kAlignRight);
   }
   ui.drawToggle(c, h - 56, 101, 46, e, "ON");
 
@@ -66,7 +70,9 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
                          synth ? -1 : e + 12, e + 13};
     const bool loopKnobs = on && (!wav || loopOn);
     const bool active[6] = {on, on, loopKnobs, loopKnobs, on, on};
-    knobRow(ui, c, g, 228, rows, active);
+    // The loop knobs' own labels ("LOOP ST", "LOOP END") are too wide for neighbours.
+    const char* const labels[6] = {"", "", wav ? "L.START" : "", wav ? "L.END" : "", "", ""};
+    knobRow(ui, c, g, 228, rows, active, labels);
   }
   c.fillRect(g + 10, 288, 268, 1, kRuleColor);
 

@@ -2,6 +2,8 @@
 // UI thread only.
 #pragma once
 
+#include <string>
+
 namespace velkor {
 
 struct Canvas;
@@ -9,18 +11,38 @@ struct EditorUI;
 
 // The options overlay's "CLEAR ALL" button under the MIDI learn bindings.
 inline constexpr int kActionClearMidiLearn = 9600;
+// The browser's active-filter mark beside the search box: back to "All".
+inline constexpr int kActionClearFilter = 9502;
 
 void paintBrowserPage(EditorUI& ui, Canvas& canvas);
 void paintOptionsOverlay(EditorUI& ui, Canvas& canvas);
 void paintAboutOverlay(EditorUI& ui, Canvas& canvas);
 void paintEntryDialog(EditorUI& ui, Canvas& canvas);
 
-// The browser grid's geometry for n listed entries: columns of 20 rows, three visible.
+// The browser grid: entries three to a row in list order, 20 rows visible; browserScroll
+// counts rows. The scroll bar's track runs down the grid's right edge.
+inline constexpr int kBrowserColumns = 3;
+inline constexpr int kBrowserVisibleRows = 20;
+inline constexpr float kScrollBarX = 1180;
+inline constexpr float kScrollTrackTop = 138;
+inline constexpr float kScrollTrackLength = 434;
+inline constexpr float kScrollThumbMin = 24;
+
 struct BrowserGrid {
-  int columns = 0;
+  int rows = 0;
   int maxScroll = 0;
-  float scrollBarLength = 0;  // 0 when no scroll bar is drawn
+  float scrollBarLength = 0;  // thumb length; 0 when everything fits and no bar is drawn
 };
 BrowserGrid browserGrid(int entries);
+// The thumb's top at a scroll position, and the scroll position whose thumb top is nearest.
+float scrollThumbTop(const BrowserGrid& grid, int scroll);
+int scrollForThumbTop(const BrowserGrid& grid, float top);
+// The filter column's text for a filter value ("All", "User", a category name…).
+std::string browserFilterName(int filter);
+
+// Keyboard in the browser (browser_navigation.cpp): arrows, Page Up/Down, Home and End move
+// through the listed entries and load the one reached (the current program is the selection),
+// scrolling it into view; false for other keys.
+bool browserNavigationKey(EditorUI& ui, int key);
 
 }  // namespace velkor

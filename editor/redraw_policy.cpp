@@ -1,5 +1,5 @@
 // When the editor must be repainted: its own dirty flag, the engine's (consumed only when
-// the editor is not already dirty), a moving meter, a changed voice count, and the caret
+// the editor is not already dirty), a moving meter, a moved controller wheel, a changed voice count, and the caret
 // blink while text entry is active. Asked every 33 ms timer tick and after every pointer move.
 #include <cmath>
 
@@ -22,6 +22,16 @@ bool EditorUI::needsRepaint() {
   if (std::fabs(meterSum - lastMeterSum) > kMeterChange) {
     lastMeterSum = meterSum;
     repaint = true;
+  }
+  const float bend = engine.heardBend.load(std::memory_order_relaxed);
+  if (bend != lastHeardBend) {
+    lastHeardBend = bend;
+    if (!(dragging && dragKind == kRegionPitchWheel)) pitchWheel = bend, repaint = true;
+  }
+  const float wheel = engine.heardModWheel.load(std::memory_order_relaxed);
+  if (wheel != lastHeardModWheel) {
+    lastHeardModWheel = wheel;
+    if (!(dragging && dragKind == kRegionModWheel)) modWheel = wheel, repaint = true;
   }
   const int voices = engine.activeVoices.load();
   if (voices != lastVoiceCount) {

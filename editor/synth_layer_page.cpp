@@ -95,7 +95,8 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
   const bool wave = on && type == 1;
   const bool fm = on && type == 2;
 
-  ui.drawPanel(c, 320, 98, 420, 116, "ANALOG OSCILLATORS");
+  // The analog panel reaches 218 so that the SUB and NOISE captions clear its border.
+  ui.drawPanel(c, 320, 98, 420, 120, "ANALOG OSCILLATORS");
   ui.drawListField(c, 330, 142, 96, d + kSynthO1w, "OSC 1", analog);
   ui.drawListField(c, 484, 142, 96, d + kSynthO2w, "OSC 2", analog);
   ui.drawKnob(c, 430, 130, d + kSynthO1pw, analog, "");
@@ -105,12 +106,12 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
   ui.drawKnob(c, 330, 160, d + kSynthSub, analog, "");
   ui.drawKnob(c, 378, 160, d + kSynthNoise, analog, "");
 
-  ui.drawPanel(c, 320, 220, 420, 114, "WAVE MORPH");
-  ui.drawListField(c, 330, 258, 136, d + kSynthWa, "WAVE A", wave);
-  ui.drawListField(c, 330, 300, 136, d + kSynthWb, "WAVE B", wave);
-  for (int k = 0; k < 3; ++k) ui.drawKnob(c, 480 + 50.0f * k, 244, d + kSynthMorph + k, wave, "");
-  drawText(c, 482, 302, "M.ENV = Filter/Mod envelope", 0, kColorGrey, kAlignLeft);
-  drawText(c, 482, 316, "M.LFO = LFO 2", 0, kColorGrey, kAlignLeft);
+  ui.drawPanel(c, 320, 222, 420, 112, "WAVE MORPH");
+  ui.drawListField(c, 330, 260, 136, d + kSynthWa, "WAVE A", wave);
+  ui.drawListField(c, 330, 302, 136, d + kSynthWb, "WAVE B", wave);
+  for (int k = 0; k < 3; ++k) ui.drawKnob(c, 480 + 50.0f * k, 246, d + kSynthMorph + k, wave, "");
+  drawText(c, 482, 304, "M.ENV = Filter/Mod envelope", 0, kColorGrey, kAlignLeft);
+  drawText(c, 482, 318, "M.LFO = LFO 2", 0, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 748, 98, 440, 236, "FM OPERATORS");
   ui.drawListField(c, 758, 142, 70, d + kSynthAlg, "ALGO", fm);

@@ -1,6 +1,7 @@
 // The tab header: the four tabs on the left and, while the browser is closed, the current
 // tab's own controls on the right (layer groups on the layers tab, the synth's layer buttons
 // on the synth layer tab).
+#include <algorithm>
 #include <cstdio>
 
 #include "editor/controls.h"
@@ -36,11 +37,13 @@ void paintLayerGroups(EditorUI& ui, Canvas& c) {
     const float x = group == 0 ? 926.0f : 1060.0f;
     const bool selected = ui.layerGroup == group;
     drawRowBox(c, x, 128, selected);
-    drawText(c, x + 10, 72, group == 0 ? "LAYERS 1-4" : "LAYERS 5-8", 4,
-             selected ? kColorLight : kColorGrey, kAlignLeft);
+    const float labelWidth = drawText(c, x + 10, 72, group == 0 ? "LAYERS 1-4" : "LAYERS 5-8", 4,
+                                      selected ? kColorLight : kColorGrey, kAlignLeft);
+    const float ledX = std::max(x + 92, x + 10 + labelWidth + 7);
     for (int k = 0; k < 4; ++k) {
       const bool on = layerOn(ui, 4 * group + k);
-      c.fillCircle(x + 92 + 9.0f * static_cast<float>(k), 79, 3, on ? kColorLight : 0xFF3F4042);
+      // The LEDs start after the label's measured end, so they never touch its digits.
+      c.fillCircle(ledX + 9.0f * static_cast<float>(k), 79, 3, on ? kColorLight : 0xFF3F4042);
     }
     ui.pushRegion(x, kTabRowY, 128, kTabHeight, kRegionButton, 9100 + group);
   }

@@ -116,6 +116,13 @@ float drawText(Canvas& canvas, float x, float y, std::string_view text, FontFace
   const float colorAlpha = static_cast<float>(color >> 24);
   const int32_t aw = atlas.atlasWidth, ah = atlas.atlasHeight;
   const ClipRect clip = canvas.clip;
+  TextBox ink{clip.x1, clip.y1, clip.x0, clip.y0, {}};
+  const bool recording = canvas.textBoxes != nullptr;
+  const auto inked = [&](int32_t px, int32_t py) {
+    if (px < clip.x0 || px >= clip.x1 || py < clip.y0 || py >= clip.y1) return;
+    ink.x0 = std::min(ink.x0, px), ink.x1 = std::max(ink.x1, px + 1);
+    ink.y0 = std::min(ink.y0, py), ink.y1 = std::max(ink.y1, py + 1);
+  };
 
   // The device box every glyph cell lies in: the pen's path plus the last cells' overhang.
   float right = penX;
@@ -156,6 +163,7 @@ float drawText(Canvas& canvas, float x, float y, std::string_view text, FontFace
         for (int32_t k = 0; k < e.cellWidth; ++k) {
           const uint8_t b = src[k];
           if (b == 0) continue;
+          if (recording) inked(left + k, py);
           canvas.blendAlpha(left + k, py, color,
                             static_cast<int32_t>(static_cast<float>(b) / 255.0f * colorAlpha + 0.5f));
         }
@@ -186,12 +194,18 @@ float drawText(Canvas& canvas, float x, float y, std::string_view text, FontFace
           const auto x0 = static_cast<int32_t>(sxf);
           const float v = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
                           (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
-          if (v > 0.5f) canvas.blendPixel(px, py, color, std::min(v / 255.0f * 1.08f, 1.0f));
+          if (!(v > 0.5f)) continue;
+          if (recording) inked(px, py);
+          canvas.blendPixel(px, py, color, std::min(v / 255.0f * 1.08f, 1.0f));
         }
       }
     }
     penX += static_cast<float>(e.advance) / 16.0f * u;
   });
+  if (recording && ink.x0 < ink.x1 && ink.y0 < ink.y1) {
+    ink.text = std::string(text);
+    canvas.textBoxes->push_back(std::move(ink));
+  }
   return width;
 }
 

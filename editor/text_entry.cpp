@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editor/editor_ui.h"
+#include "editor/overlay_pages.h"
 #include "engine/qz_engine.h"
 
 namespace velkor {
@@ -107,7 +108,7 @@ void moveCursor(const std::string& text, TextCursor& cursor, int key, bool exten
 }
 
 bool EditorUI::textEntryActive() const {
-  return overlay == kOverlayEntry || (overlay == kOverlayBrowser && searchActive);
+  return overlay == kOverlayEntry || (overlay == kOverlayBrowser && (searchActive || browserFocus));
 }
 
 void EditorUI::onKey(int code, int modifiers) {
@@ -136,7 +137,10 @@ void EditorUI::onKey(int code, int modifiers) {
       moveCursor(entryText, entryCursor, code, (modifiers & kModShift) != 0);
     }
   } else if (overlay == kOverlayBrowser) {
-    if (code == kKeyBackspace) {
+    if (browserNavigationKey(*this, code)) {
+      searchActive = false;  // the list takes the keys from here on
+      browserFocus = true;
+    } else if (code == kKeyBackspace) {
       removeLastChar(searchText);
       browserScroll = 0;
     } else if (code == kKeyEscape) {
@@ -147,7 +151,14 @@ void EditorUI::onKey(int code, int modifiers) {
         overlay = kOverlayNone;
       }
     } else if (code == kKeyEnter) {
-      if (!browserList.empty()) {
+      // From the search: load the first match. From the list: the entry reached is loaded
+      // already, so Enter closes the browser on it.
+      const bool listed = std::find(browserList.begin(), browserList.end(),
+                                    engine.currentProgram.load()) != browserList.end();
+      if (browserFocus && !searchActive && listed) {
+        overlay = kOverlayNone;
+        browserFocus = false;
+      } else if (!browserList.empty()) {
         keepEditBeforeLeaving();
         engine.selectProgram(browserList.front());
       }
@@ -167,6 +178,8 @@ void EditorUI::onChar(int code) {
   } else if (overlay == kOverlayBrowser) {
     if (searchText.size() < kSearchTextMax) searchText += c;
     browserScroll = 0;
+    searchActive = true;  // typing in the focused list moves to the search (Enter: first match)
+    browserFocus = false;
   }
 }
 

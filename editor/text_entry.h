@@ -17,8 +17,8 @@ std::string clipUtf8(std::string_view text, size_t maxBytes);
 // Removes the last character (one byte for ASCII, the whole sequence otherwise).
 void removeLastChar(std::string& text);
 
-// Keys the editor takes while text entry is active (EditorUI::onKey); the first four are the
-// characters' own codes.
+// Keys the editor takes while it holds the keyboard (EditorUI::onKey); the first four are the
+// characters' own codes. Up, Down, Page Up and Page Down move through the browser's list.
 enum EditorKey : int {
   kKeyBackspace = 8,
   kKeyEnter = 13,
@@ -29,6 +29,10 @@ enum EditorKey : int {
   kKeyHome,
   kKeyEnd,
   kKeySelectAll,
+  kKeyUp,
+  kKeyDown,
+  kKeyPageUp,
+  kKeyPageDown,
 };
 
 // A caret and the other end of the selection in a UTF-8 text, as byte offsets. Offsets past

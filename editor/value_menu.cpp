@@ -2,9 +2,12 @@
 // operator ratios, list items and small integer ranges; and what a choice does.
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "editor/controls.h"
 #include "editor/editor_ui.h"
+#include "editor/keymap_family.h"
 #include "engine/qz_engine.h"
 #include "library/wav_import.h"
 #include "params/param_display.h"
@@ -16,8 +19,7 @@ namespace velkor {
 
 namespace {
 
-constexpr int kKeymapsPerSubmenu = 32;
-constexpr int kWavesPerSubmenu = 24;
+constexpr size_t kKeymapsPerSubmenu = 32;
 constexpr int kLargestIntegerMenu = 40;  // max − min; larger ranges open no menu
 
 enum class MenuKind { None, Keymap, Wave, Ratio, List, Integer };
@@ -49,6 +51,14 @@ MenuItem item(std::string text, int id, bool checked) {
   return m;
 }
 
+// A ROM wave's instrument: its name without the trailing number ("E.Piano 3" → "E.Piano").
+std::string waveKind(const std::string& name) {
+  size_t end = name.size();
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  while (end > 0 && name[end - 1] == ' ') --end;
+  return end == 0 ? name : name.substr(0, end);
+}
+
 MenuItem submenu(std::string text) {
   MenuItem m;
   m.text = std::move(text);
@@ -77,14 +87,33 @@ std::vector<MenuItem> EditorUI::valueMenu(int row) const {
       const SoundRom& rom = SoundRom::instance();
       if (!rom.isLoaded()) break;
       const auto& keymaps = rom.keymaps();
-      const int count = static_cast<int>(keymaps.size());
-      for (int first = 0; first < count; first += kKeymapsPerSubmenu) {
-        const int last = std::min(first + kKeymapsPerSubmenu, count) - 1;
-        MenuItem group = submenu(keymaps[static_cast<size_t>(first)].name + "  ...  " +
-                                 keymaps[static_cast<size_t>(last)].name);
-        for (int k = first; k <= last; ++k) {
-          group.children.push_back(item(keymaps[static_cast<size_t>(k)].name, k + 1,
-                                        source == kSourceRom && k == current));
+      // One submenu per instrument family in catalogue order, the keymaps in ROM order; names
+      // the family table does not know go under "Other".
+      std::vector<std::vector<int>> families(kKeymapFamilyCount + 1);
+      for (int k = 0; k < static_cast<int>(keymaps.size()); ++k) {
+        const int family = keymapFamily(keymaps[static_cast<size_t>(k)].name);
+        families[static_cast<size_t>(family < 0 ? kKeymapFamilyCount : family)].push_back(k);
+      }
+      for (int f = 0; f <= kKeymapFamilyCount; ++f) {
+        const std::vector<int>& members = families[static_cast<size_t>(f)];
+        if (members.empty()) continue;
+        MenuItem group = submenu(f < kKeymapFamilyCount
+                                     ? std::string(kKeymapFamilyNames[static_cast<size_t>(f)])
+                                     : std::string("Other"));
+        const auto keymapItem = [&](int k) {
+          return item(keymaps[static_cast<size_t>(k)].name, k + 1, source == kSourceRom && k == current);
+        };
+        if (members.size() <= kKeymapsPerSubmenu) {
+          for (int k : members) group.children.push_back(keymapItem(k));
+        } else {
+          // A large family opens in parts named by their first and last keymap.
+          for (size_t first = 0; first < members.size(); first += kKeymapsPerSubmenu) {
+            const size_t last = std::min(first + kKeymapsPerSubmenu, members.size()) - 1;
+            MenuItem part = submenu(keymaps[static_cast<size_t>(members[first])].name + "  ...  " +
+                                    keymaps[static_cast<size_t>(members[last])].name);
+            for (size_t m = first; m <= last; ++m) part.children.push_back(keymapItem(members[m]));
+            group.children.push_back(std::move(part));
+          }
         }
         menu.push_back(std::move(group));
       }
@@ -97,13 +126,17 @@ std::vector<MenuItem> EditorUI::valueMenu(int row) const {
       MenuItem classicGroup = submenu("Classic waves");
       for (int w = 0; w < classic; ++w) classicGroup.children.push_back(item(waves.name(w), w + 1, w == current));
       menu.push_back(std::move(classicGroup));
-      for (int first = classic; first < count; first += kWavesPerSubmenu) {
-        const int last = std::min(first + kWavesPerSubmenu, count) - 1;
-        // Numbered 1-based among the ROM waves only.
-        MenuItem group = submenu("ROM waves " + std::to_string(first - classic + 1) + "-" +
-                                 std::to_string(last - classic + 1));
-        for (int w = first; w <= last; ++w) group.children.push_back(item(waves.name(w), w + 1, w == current));
+      // The ROM waves come from instruments ("Organ 3", "Sax 2"): one submenu per instrument,
+      // in ROM order; an instrument with a single wave is still its own submenu.
+      for (int first = classic; first < count;) {
+        const std::string instrument = waveKind(waves.name(first));
+        MenuItem group = submenu(instrument);
+        int w = first;
+        for (; w < count && waveKind(waves.name(w)) == instrument; ++w) {
+          group.children.push_back(item(waves.name(w), w + 1, w == current));
+        }
         menu.push_back(std::move(group));
+        first = w;
       }
       break;
     }

@@ -24,6 +24,7 @@ void applyController(QzEngine& engine, int controller, int value) {
   switch (controller) {
     case 1:
       play.modWheel = value / 127.0f;
+      engine.heardModWheel.store(play.modWheel, std::memory_order_relaxed);
       break;
     case 2:
       play.pressure = value / 127.0f;
@@ -53,6 +54,8 @@ void applyController(QzEngine& engine, int controller, int value) {
     case 121:  // reset controllers; volume and the pedal keep their values
       play.bend = 0.0f;
       play.modWheel = 0.0f;
+      engine.heardBend.store(0.0f, std::memory_order_relaxed);
+      engine.heardModWheel.store(0.0f, std::memory_order_relaxed);
       play.pressure = 0.0f;
       play.expression = 1.0f;
       play.ccPan = 0.0f;
@@ -114,6 +117,7 @@ void QzEngine::handleMidi(const MidiEvent& event) {
       break;
     case 0xE0:
       play.bend = static_cast<float>(((data2 << 7 | data1) - 8192) / 8192.0);
+      heardBend.store(play.bend, std::memory_order_relaxed);
       break;
     default:  // polyphonic pressure, program change (handled per block), system messages
       break;

@@ -215,6 +215,13 @@ class QzEngine {
   std::atomic<float> peakL{0.0f};
   std::atomic<float> peakR{0.0f};
   std::atomic<int> currentProgram{0};
+  // The pitch bend (−1…1) and mod wheel (0…1) as the audio thread last heard them, so that
+  // the editor's wheels follow the host's controllers. Written by the audio thread.
+  std::atomic<float> heardBend{0.0f};
+  std::atomic<float> heardModWheel{0.0f};
+  // The editor's tab when it was last closed: a reopened editor shows it again (UI thread,
+  // this session only).
+  std::atomic<int32_t> editorTab{0};
   // The editor changed the current program since it was loaded or saved (shown beside its
   // name). Set by setParamFromEditor; cleared by a program load, a state load and a save.
   std::atomic<bool> programEdited{false};

@@ -3,8 +3,11 @@
 
 #include <cctype>
 
+#include <cmath>
+
 #include "params/param_display.h"
 #include "params/param_registry.h"
+#include "rom/sound_rom.h"
 
 namespace velkor {
 namespace {
@@ -25,6 +28,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool isKeymapRow(int row) {
+  return row >= kLayerBlockBase && row < kLayerBlockBase + kLayerCount * kLayerBlockSize &&
+         (row - kLayerBlockBase) % kLayerBlockSize == kLayerKm;
+}
+
+// The ROM keymap a keymap row's value names, or null past the ROM's last keymap.
+const Keymap* keymapAt(int row, double normalized) {
+  const auto& keymaps = SoundRom::instance().keymaps();
+  const long index = std::lround(ParamRegistry::instance().fromNormalized(row, static_cast<float>(normalized)));
+  return index >= 0 && index < static_cast<long>(keymaps.size()) ? &keymaps[static_cast<size_t>(index)] : nullptr;
+}
+
 }  // namespace
 
 std::string paramTitle(int row) {
@@ -34,7 +49,12 @@ std::string paramTitle(int row) {
 int paramStepCount(int row) { return isRow(row) ? ParamRegistry::instance().stepCount(row) : 0; }
 
 std::string paramDisplayText(int row, double normalized) {
-  return isRow(row) ? displayText(row, static_cast<float>(normalized)) : std::string();
+  if (!isRow(row)) return std::string();
+  // A keymap is shown by its name, as the editor shows it; past the ROM's keymaps, the number.
+  if (isKeymapRow(row)) {
+    if (const Keymap* keymap = keymapAt(row, normalized)) return keymap->name;
+  }
+  return displayText(row, static_cast<float>(normalized));
 }
 
 double paramValueFromText(int row, std::string_view text) {
@@ -46,6 +66,14 @@ double paramValueFromText(int row, std::string_view text) {
     for (size_t i = 0; i < info.items.size(); ++i) {
       if (equalsIgnoringCase(trimmed(text), info.items[i])) {
         return ParamRegistry::instance().toNormalized(row, info.min + static_cast<float>(i));
+      }
+    }
+  }
+  if (isKeymapRow(row)) {
+    const auto& keymaps = SoundRom::instance().keymaps();
+    for (size_t i = 0; i < keymaps.size(); ++i) {
+      if (equalsIgnoringCase(trimmed(text), keymaps[i].name)) {
+        return ParamRegistry::instance().toNormalized(row, static_cast<float>(i));
       }
     }
   }

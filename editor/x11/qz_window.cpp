@@ -262,6 +262,10 @@ bool QzWindow::hostKey(int character, int virtualKey, int modifiers) {
   else if (virtualKey == 10) ui.onKey(kKeyHome, shift);
   else if (virtualKey == 11) ui.onKey(kKeyLeft, shift);
   else if (virtualKey == 13) ui.onKey(kKeyRight, shift);
+  else if (virtualKey == 12) ui.onKey(kKeyUp);
+  else if (virtualKey == 14) ui.onKey(kKeyDown);
+  else if (virtualKey == 15) ui.onKey(kKeyPageUp);
+  else if (virtualKey == 16) ui.onKey(kKeyPageDown);
   else if (control && (character == 'a' || character == 'A')) ui.onKey(kKeySelectAll);
   else if (character >= 32 && character <= 126) ui.onChar(character);
   syncKeyboardFocus();
@@ -425,6 +429,10 @@ void QzWindow::handleKey(XEvent& event, bool press) {
     else if (sym == XK_Right || sym == XK_KP_Right) ui.onKey(kKeyRight, shift);
     else if (sym == XK_Home || sym == XK_KP_Home) ui.onKey(kKeyHome, shift);
     else if (sym == XK_End || sym == XK_KP_End) ui.onKey(kKeyEnd, shift);
+    else if (sym == XK_Up || sym == XK_KP_Up) ui.onKey(kKeyUp);
+    else if (sym == XK_Down || sym == XK_KP_Down) ui.onKey(kKeyDown);
+    else if (sym == XK_Page_Up || sym == XK_KP_Page_Up) ui.onKey(kKeyPageUp);
+    else if (sym == XK_Page_Down || sym == XK_KP_Page_Down) ui.onKey(kKeyPageDown);
     else if ((event.xkey.state & ControlMask) != 0 && (sym == XK_a || sym == XK_A))
       ui.onKey(kKeySelectAll);
     else

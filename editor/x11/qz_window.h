@@ -65,9 +65,10 @@ class QzWindow final : public EditorHost {
   // follows; the resize callback is not called.
   void hostResized(int width);
   // UI thread. A key the host hands to the view (VST3 onKeyDown, VST2 effEditKeyDown), with
-  // the VST virtual key codes (1 back, 4 return, 6 escape, 9 end, 10 home, 11 left, 13 right,
-  // 22 delete) and modifier bits (1 shift, 4 and 8 the control keys). True when the editor
-  // used it: text entry keys, and Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y (undo, redo) at any time.
+  // the VST virtual key codes (1 back, 4 return, 6 escape, 9 end, 10 home, 11 left, 12 up,
+  // 13 right, 14 down, 15 page up, 16 page down, 22 delete) and modifier bits (1 shift, 4 and 8
+  // the control keys). True when the editor used it: text entry and browser keys, and Ctrl+Z,
+  // Ctrl+Shift+Z and Ctrl+Y (undo, redo) at any time.
   bool hostKey(int character, int virtualKey, int modifiers = 0);
   // UI thread. True while text entry takes the keyboard (entry dialog, browser search).
   bool holdsKeyboard();

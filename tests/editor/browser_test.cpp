@@ -1,14 +1,17 @@
-// The browser and the overlays as drawn: the grid's columns, scrolling and scroll bar, the
+// The browser and the overlays as drawn: the grid's rows, scrolling and scroll bar, keys, the
+// active filter, the
 // marks and regions of listed entries, search and filters at paint time, the favourite star,
 // a saved program listed and reloaded, and the options page's selected buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "editor/overlay_pages.h"
+#include "editor/text_entry.h"
 #include "library/browser_rows.h"
 #include "library/favourites.h"
 #include "library/options.h"
@@ -52,24 +55,30 @@ class BrowserTest : public EditorFixture {
   }
 };
 
-TEST(BrowserGrid, ColumnsScrollAndScrollBar) {
+TEST(BrowserGrid, RowsScrollAndScrollBar) {
   struct Case {
-    int entries, columns, maxScroll;
+    int entries, rows, maxScroll;
     float bar;
   };
   const Case cases[] = {
-      {0, 0, 0, 0}, {20, 1, 0, 0}, {60, 3, 0, 0}, {61, 4, 1, 217}, {70, 4, 1, 217},
-      {1018, 51, 48, 434.0f / 49},
+      {0, 0, 0, 0},     {3, 1, 0, 0},  {60, 20, 0, 0}, {61, 21, 1, 434.0f * 20 / 21},
+      {1018, 340, 320, 434.0f * 20 / 340}, {3000, 1000, 980, kScrollThumbMin},
   };
   for (const Case& k : cases) {
     const BrowserGrid g = browserGrid(k.entries);
-    EXPECT_EQ(g.columns, k.columns) << k.entries;
+    EXPECT_EQ(g.rows, k.rows) << k.entries;
     EXPECT_EQ(g.maxScroll, k.maxScroll) << k.entries;
     EXPECT_FLOAT_EQ(g.scrollBarLength, k.bar) << k.entries;
+    // The thumb's position and the scroll position map onto each other both ways.
+    for (int scroll : {0, 1, k.maxScroll / 2, k.maxScroll}) {
+      EXPECT_EQ(scrollForThumbTop(g, scrollThumbTop(g, scroll)), std::min(scroll, k.maxScroll));
+    }
+    EXPECT_EQ(scrollForThumbTop(g, -1000), 0);
+    EXPECT_EQ(scrollForThumbTop(g, 5000), k.maxScroll);
   }
 }
 
-TEST_F(BrowserTest, ThreeColumnsOfTwentyAreListedAndAnOverScrollSnapsBack) {
+TEST_F(BrowserTest, TwentyRowsOfThreeAreListedAndAnOverScrollSnapsBack) {
   ui->browserFilter = kBrowserAll;
   ui->browserScroll = 0;
   paint();
@@ -77,7 +86,9 @@ TEST_F(BrowserTest, ThreeColumnsOfTwentyAreListedAndAnOverScrollSnapsBack) {
   ASSERT_EQ(first.size(), 60u);
   EXPECT_EQ(first.front(), 0);
   EXPECT_EQ(first.back(), 59);
-  // The third column's last row sits at (222 + 2·318, 138 + 19·21).
+  // Entries run along the rows: the second sits beside the first, the fourth below it.
+  EXPECT_EQ(regionOf(kRegionBrowserEntry, 1)->x, 222 + 318 + 20);
+  EXPECT_EQ(regionOf(kRegionBrowserEntry, 3)->y, 138 + 21);
   const HitRegion* last = regionOf(kRegionBrowserEntry, 59);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->x, 222 + 636 + 20);
@@ -87,7 +98,145 @@ TEST_F(BrowserTest, ThreeColumnsOfTwentyAreListedAndAnOverScrollSnapsBack) {
   ui->browserScroll = maxScroll + 5;
   paint();
   EXPECT_EQ(ui->browserScroll, maxScroll);
-  EXPECT_EQ(listed(kRegionBrowserEntry).front(), maxScroll * 20);
+  EXPECT_EQ(listed(kRegionBrowserEntry).front(), maxScroll * 3);
+}
+
+// Arrows, Page Up/Down, Home and End step through the list from the current program, load
+// the entry reached and keep it in view; the list takes them only after a click gave it focus.
+TEST_F(BrowserTest, KeysStepThroughTheListLoadingAndScrolling) {
+  ui->browserFilter = kBrowserAll;
+  engine->selectProgram(0);
+  paint();
+  EXPECT_FALSE(ui->textEntryActive()) << "the host keeps the keys until the list is clicked";
+  click(*regionOf(kRegionBrowserEntry, 0));
+  ASSERT_TRUE(ui->textEntryActive());
+  const int last = static_cast<int>(ui->browserList.size()) - 1;
+  const int maxScroll = browserGrid(last + 1).maxScroll;
+  struct Step {
+    int key, program, scroll;
+  };
+  const Step steps[] = {
+      {kKeyLeft, 0, 0},       {kKeyRight, 1, 0},      {kKeyDown, 4, 0},
+      {kKeyUp, 1, 0},         {kKeyPageDown, 61, 1},  {kKeyPageDown, 121, 21},
+      {kKeyPageUp, 61, 20},   {kKeyUp, 58, 19},       {kKeyEnd, last, maxScroll},
+      {kKeyDown, last, maxScroll}, {kKeyHome, 0, 0},
+  };
+  for (const Step& s : steps) {
+    ui->onKey(s.key);
+    paint();
+    EXPECT_EQ(engine->currentProgram.load(), s.program) << s.key;
+    EXPECT_EQ(ui->browserScroll, s.scroll) << s.key;
+  }
+  // Typing moves to the search; Enter there loads the first match and keeps the browser open.
+  ui->onChar('z');
+  EXPECT_TRUE(ui->searchActive);
+  EXPECT_FALSE(ui->browserFocus);
+  ui->onKey(kKeyBackspace);
+  ui->onKey(kKeyRight);  // the arrows take the list again
+  EXPECT_TRUE(ui->browserFocus);
+  EXPECT_EQ(engine->currentProgram.load(), 1);
+  ui->onKey(kKeyLeft);
+  // Enter closes the browser on the entry reached.
+  ui->onKey(kKeyEnter);
+  EXPECT_EQ(ui->overlay, kOverlayNone);
+  EXPECT_EQ(engine->currentProgram.load(), 0);
+}
+
+TEST_F(BrowserTest, AKeyWithTheCurrentProgramUnlistedLandsOnTheFirstEntry) {
+  engine->selectProgram(0);
+  ui->browserFilter = kBrowserUser;
+  ui->searchText = "no such program anywhere";
+  paint();
+  ASSERT_TRUE(ui->browserList.empty());
+  ui->browserFocus = true;
+  ui->onKey(kKeyDown);  // nothing listed: nothing happens
+  EXPECT_EQ(engine->currentProgram.load(), 0);
+
+  ui->searchText.clear();
+  ui->browserFilter = 5;
+  paint();
+  ASSERT_FALSE(ui->browserList.empty());
+  ASSERT_NE(ui->browserList.front(), 0);
+  ui->onKey(kKeyDown);
+  EXPECT_EQ(engine->currentProgram.load(), ui->browserList.front());
+}
+
+TEST_F(BrowserTest, TheScrollBarThumbIsDragged) {
+  ui->browserFilter = kBrowserAll;
+  paint();
+  const HitRegion* bar = regionOf(kRegionBrowserScrollBar, 0);
+  ASSERT_NE(bar, nullptr);
+  const BrowserGrid grid = browserGrid(static_cast<int>(ui->browserList.size()));
+  const float x = bar->x + bar->w / 2;
+  // Grabbed 5 units below its top, the thumb follows the pointer to the track's end and back.
+  const float grab = kScrollTrackTop + 5;
+  ui->onMouseDown(x, grab, kLeft, 0, false);
+  EXPECT_EQ(ui->browserScroll, 0) << "a press on the thumb does not move it";
+  ui->onMouseMove(x, grab + 1000, 0);
+  EXPECT_EQ(ui->browserScroll, grid.maxScroll);
+  ui->onMouseMove(x, grab + (kScrollTrackLength - grid.scrollBarLength) / 2, 0);
+  EXPECT_NEAR(ui->browserScroll, grid.maxScroll / 2, 1);
+  ui->onMouseUp();
+  ui->onMouseMove(x, kScrollTrackTop, 0);
+  EXPECT_NEAR(ui->browserScroll, grid.maxScroll / 2, 1) << "the release ends the drag";
+  // A press on the track below the thumb brings the thumb's middle there.
+  paint();
+  ui->onMouseDown(x, kScrollTrackTop + kScrollTrackLength - 1, kLeft, 0, false);
+  ui->onMouseUp();
+  EXPECT_EQ(ui->browserScroll, grid.maxScroll);
+  EXPECT_TRUE(ui->browserFocus);
+}
+
+double relativeLuminance(Color c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) +
+         0.0722 * channel(c & 0xFF);
+}
+
+// The empty star stands out at least 3:1 from its row: plain, under the pointer and current.
+TEST_F(BrowserTest, TheEmptyStarHasThreeToOneContrastOnEveryRow) {
+  Favourites& favourites = Favourites::instance();
+  const ProgramLibrary& library = ProgramLibrary::instance();
+  ui->browserFilter = kBrowserAll;
+  engine->selectProgram(1);
+  for (int entry : {0, 1, 2}) ASSERT_FALSE(favourites.isFavourite(favouriteKey(library.name(entry))));
+  paint();
+  const HitRegion* hovered = regionOf(kRegionFavouriteStar, 2);
+  ASSERT_NE(hovered, nullptr);
+  ui->onMouseMove(hovered->x + 100, hovered->y + 10, 0);
+  paint();
+  for (int entry : {0, 1, 2}) {  // plain, current, hovered
+    const HitRegion* star = regionOf(kRegionFavouriteStar, entry);
+    ASSERT_NE(star, nullptr);
+    const Color background = pixel(static_cast<int>(star->x + 2), static_cast<int>(star->y + 10));
+    double brightest = 0;
+    for (int y = static_cast<int>(star->y); y < static_cast<int>(star->y + star->h); ++y) {
+      for (int x = static_cast<int>(star->x); x < static_cast<int>(star->x + star->w); ++x) {
+        brightest = std::max(brightest, relativeLuminance(pixel(x, y)));
+      }
+    }
+    const double ratio = (brightest + 0.05) / (relativeLuminance(background) + 0.05);
+    EXPECT_GE(ratio, 3.0) << "entry " << entry;
+  }
+}
+
+TEST_F(BrowserTest, AnActiveFilterIsShownBesideTheSearchAndOneClickClearsIt) {
+  paint();
+  EXPECT_EQ(regionOf(kRegionButton, kActionClearFilter), nullptr) << "All shows no filter";
+  ui->browserFilter = 3;
+  ui->searchText = "a";
+  paint();
+  const HitRegion* chip = regionOf(kRegionButton, kActionClearFilter);
+  ASSERT_NE(chip, nullptr);
+  EXPECT_GE(chip->x, 522) << "beside the search box, not over it";
+  click(*chip);
+  EXPECT_EQ(ui->browserFilter, kBrowserAll);
+  EXPECT_EQ(ui->searchText, "a") << "the search stays";
+  EXPECT_EQ(browserFilterName(kBrowserFavourites), "\u2605 Favourites");
+  EXPECT_EQ(browserFilterName(0), std::string(kCategoryNames[0]));
 }
 
 TEST_F(BrowserTest, TheStarTogglesTheFavouriteWithoutLoading) {

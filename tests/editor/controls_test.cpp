@@ -3,10 +3,14 @@
 // hold and do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include <string>
 #include <vector>
 
 #include "editor/controls.h"
+#include "editor/keymap_family.h"
 #include "editor/editor_ui.h"
 #include "engine/qz_engine.h"
 #include "library/program_record.h"
@@ -273,22 +277,52 @@ TEST_F(Controls, KeymapMenuFollowsTheLayerSource) {
   EXPECT_EQ(menu[1].id, kMenuLoadWav);
   EXPECT_EQ(findItem(menu, "Back to ROM keymap"), nullptr);
   EXPECT_TRUE(menu[2].separator);
-  size_t listed = 0;
-  int checked = 0;
+  // The keymaps are grouped by instrument family in catalogue order; every keymap is listed
+  // once with id index + 1; a large family opens in parts of at most 32.
+  std::vector<const MenuItem*> items;
+  std::vector<std::string> groups;
   for (size_t g = 3; g < menu.size(); ++g) {
-    const MenuItem& group = menu[g];
-    ASSERT_FALSE(group.children.empty());
-    ASSERT_LE(group.children.size(), 32u);
-    EXPECT_EQ(group.text, keymaps[listed].name + "  ...  " + keymaps[listed + group.children.size() - 1].name);
-    for (const MenuItem& item : group.children) {
-      EXPECT_EQ(item.id, static_cast<int>(listed) + 1);
-      EXPECT_EQ(item.text, keymaps[listed].name);
-      checked += item.checked ? item.id : 0;
-      ++listed;
+    groups.push_back(menu[g].text);
+    for (const MenuItem& child : menu[g].children) {
+      if (child.children.empty()) {
+        EXPECT_EQ(keymapFamily(keymaps[static_cast<size_t>(child.id - 1)].name),
+                  static_cast<int>(std::find(kKeymapFamilyNames.begin(), kKeymapFamilyNames.end(),
+                                             menu[g].text) - kKeymapFamilyNames.begin()))
+            << child.text << " in " << menu[g].text;
+        items.push_back(&child);
+      }
+      EXPECT_LE(child.children.size(), 32u);
+      for (const MenuItem& part : child.children) items.push_back(&part);
     }
   }
-  EXPECT_EQ(listed, keymaps.size());
+  EXPECT_EQ(groups.front(), "Piano");
+  EXPECT_EQ(groups.back(), "Drum Kits");
+  EXPECT_EQ(groups.size(), static_cast<size_t>(kKeymapFamilyCount)) << "no keymap is left over";
+  ASSERT_EQ(items.size(), keymaps.size());
+  int checked = 0;
+  std::set<int> ids;
+  for (const MenuItem* item : items) {
+    ids.insert(item->id);
+    EXPECT_EQ(item->text, keymaps[static_cast<size_t>(item->id - 1)].name);
+    checked += item->checked ? item->id : 0;
+  }
+  EXPECT_EQ(ids.size(), keymaps.size());
   EXPECT_EQ(checked, 4);  // keymap index 3 only
+
+  // Families as a musician looks for them, straight from the keymap names' table.
+  struct Case {
+    const char* name;
+    const char* family;
+  };
+  for (const Case& k : {Case{"Grand Pno", "Piano"}, Case{"Vibes", "Chromatic Percussion"},
+                        Case{"Nylon Gtr", "Guitar"}, Case{"Goblin", "Synth Effects"},
+                        Case{"Helicopter", "Sound Effects"}, Case{"Std Kick", "Percussive"},
+                        Case{"Brush Kit", "Drum Kits"}}) {
+    const int family = keymapFamily(k.name);
+    ASSERT_GE(family, 0) << k.name;
+    EXPECT_EQ(kKeymapFamilyNames[static_cast<size_t>(family)], k.family) << k.name;
+  }
+  EXPECT_EQ(keymapFamily("Not A Keymap"), -1);
 
   setPlain("l1src", kSourceSynth);
   menu = ui.valueMenu(row("l1km"));
@@ -296,7 +330,10 @@ TEST_F(Controls, KeymapMenuFollowsTheLayerSource) {
   ASSERT_NE(findItem(menu, "Back to ROM keymap"), nullptr);
   EXPECT_EQ(findItem(menu, "Back to ROM keymap")->id, kMenuBackToRom);
   for (size_t g = 4; g < menu.size(); ++g) {
-    for (const MenuItem& item : menu[g].children) EXPECT_FALSE(item.checked) << item.text;
+    for (const MenuItem& item : menu[g].children) {
+      EXPECT_FALSE(item.checked) << item.text;
+      for (const MenuItem& part : item.children) EXPECT_FALSE(part.checked) << part.text;
+    }
   }
 }
 
@@ -362,13 +399,19 @@ TEST_F(Controls, WaveRatioListAndIntegerMenus) {
   ASSERT_EQ(static_cast<int>(menu[0].children.size()), waves.classicCount());
   EXPECT_TRUE(menu[0].children[3].checked);
   EXPECT_EQ(menu[0].children[3].id, 4);
-  if (waves.waveCount() > waves.classicCount()) {
-    ASSERT_GE(menu.size(), 2u);
-    const int romWaves = waves.waveCount() - waves.classicCount();
-    EXPECT_EQ(menu[1].text, "ROM waves 1-" + std::to_string(std::min(romWaves, 24)));
-    EXPECT_EQ(menu[1].children[0].id, waves.classicCount() + 1);
-    EXPECT_EQ(menu.size(), 1u + static_cast<size_t>((romWaves + 23) / 24));
+  // The ROM waves by instrument: every wave once, each submenu one instrument's numbered waves.
+  int listedWaves = waves.classicCount();
+  for (size_t g = 1; g < menu.size(); ++g) {
+    ASSERT_FALSE(menu[g].children.empty());
+    for (const MenuItem& item : menu[g].children) {
+      EXPECT_EQ(item.id, ++listedWaves);
+      EXPECT_EQ(item.text.rfind(menu[g].text, 0), 0u) << item.text << " in " << menu[g].text;
+    }
+    if (g > 1) {
+      EXPECT_NE(menu[g].text, menu[g - 1].text);
+    }
   }
+  EXPECT_EQ(listedWaves, waves.waveCount());
   ui.applyValueMenuChoice(row("l1swa"), 10);
   EXPECT_EQ(plain("l1swa"), 9);
 

@@ -13,6 +13,7 @@
 #include "library/favourites.h"
 #include "library/program_library.h"
 #include "params/param_registry.h"
+#include "rom/sound_rom.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace velkor::test {
@@ -295,6 +296,70 @@ TEST_F(FrameTest, KeyboardKeysAndTheirHeldColours) {
   EXPECT_EQ(pixel(192, 700), roundRectRow(kLitTop, kLitBottom, 600, 172, 700));
   EXPECT_EQ(pixel(176, 650), roundRectRow(kBlackLitTop, kBlackLitBottom, 600, 103.2f, 650));
   engine->keyDown[49].store(false);
+}
+
+// At the top octave the keys above note 127 play nothing and are drawn dark; below them the
+// keys keep their colours. Octave 6 starts at note 84: G8 (127) is white key 25.
+TEST_F(FrameTest, KeysAboveNote127AreDrawnUnavailable) {
+  auto whiteKeyColumn = [](int e) { return static_cast<int>(kKeysX + kWhiteKeyWidth * (e + 0.5f)); };
+  auto brightness = [](Color c) { return static_cast<int>((c >> 16) & 0xFF); };
+  ui->octave = 6;
+  paint();
+  EXPECT_GT(brightness(pixel(whiteKeyColumn(25), 740)), 0xB0) << "G8 plays";
+  for (int e : {26, 30, 35}) EXPECT_LT(brightness(pixel(whiteKeyColumn(e), 740)), 0x60) << e;
+  ui->octave = 3;
+  paint();
+  for (int e : {26, 30, 35}) EXPECT_GT(brightness(pixel(whiteKeyColumn(e), 740)), 0xB0) << e;
+}
+
+// The tab is the instance's: closing and reopening the editor keeps it, another instance
+// starts on the layers tab.
+TEST_F(FrameTest, TheTabSurvivesClosingTheEditor) {
+  ui->tab = kTabEffects;
+  ui.reset();
+  ui = std::make_unique<EditorUI>(*engine, host);
+  EXPECT_EQ(ui->tab, kTabEffects);
+  QzEngine other;
+  EXPECT_EQ(EditorUI(other, host).tab, kTabLayers);
+}
+
+// A drum kit names the key under the pointer in a label over the strip; a piano names none.
+TEST_F(FrameTest, DrumKitKeysAreNamedUnderThePointer) {
+  const ParamRegistry& registry = ParamRegistry::instance();
+  const auto& keymaps = SoundRom::instance().keymaps();
+  int kit = -1;
+  for (size_t k = 0; k < keymaps.size() && kit < 0; ++k) {
+    if (keymaps[k].name == "Brush Kit") kit = static_cast<int>(k);
+  }
+  ASSERT_GE(kit, 0);
+  auto setPlain = [&](int offset, float v) {
+    const int row = layerRow(0, offset);
+    engine->setParamNormalized(row, registry.toNormalized(row, v));
+  };
+  setPlain(kLayerOn, 1);
+  setPlain(kLayerSrc, 0);
+  setPlain(kLayerKlo, 0);
+  setPlain(kLayerKhi, 127);
+  setPlain(kLayerXp, 0);
+  setPlain(kLayerKm, 0);  // a piano first
+  ui->octave = 2;          // the strip starts at note 36: D (38) is the second white key
+  const float x = kKeysX + kWhiteKeyWidth * 1.5f, y = 740;
+  ui->onMouseMove(x, y, 0);
+  EXPECT_EQ(ui->hoverNote, 38);
+  EXPECT_EQ(drumNameOf(*ui, 38), "");
+  paint();
+  const int labelY = 587;
+  EXPECT_NE(pixel(static_cast<int>(x), labelY), kColorAccent);
+
+  setPlain(kLayerKm, static_cast<float>(kit));
+  EXPECT_EQ(drumNameOf(*ui, 38), "Acoustic Snare");
+  EXPECT_EQ(drumNameOf(*ui, 20), "") << "below the kit's keys";
+  paint();
+  EXPECT_EQ(pixel(static_cast<int>(x), labelY), kColorAccent) << "the label's outline";
+  ui->onMouseMove(600, 300, 0);  // off the strip: no label
+  EXPECT_EQ(ui->hoverNote, -1);
+  paint();
+  EXPECT_NE(pixel(static_cast<int>(x), labelY), kColorAccent);
 }
 
 TEST_F(FrameTest, WheelThumbsFollowTheirPositions) {

@@ -11,6 +11,7 @@
 #include "editor/controls.h"
 #include "editor/keyboard_strip.h"
 #include "editor/overlay_pages.h"
+#include "engine/midi_event.h"
 #include "library/favourites.h"
 #include "library/options.h"
 #include "library/platform/user_folder.h"
@@ -468,6 +469,34 @@ TEST_F(InputTest, PitchWheelSpringsBackModWheelStays) {
   EXPECT_EQ(ui->modWheel, 1.0f);
   EXPECT_EQ(midi(), (std::vector<Midi>{{0xE0, 0x7F, 0x7F}, {0xE0, 0x00, 0x40}, {0xE0, 0, 0},
                                        {0xE0, 0x00, 0x40}, {0xB0, 1, 96}, {0xB0, 1, 127}}));
+}
+
+// The wheels follow the host's CC 1 and pitch bend, except the one the pointer holds.
+TEST_F(InputTest, WheelsFollowTheHostsControllers) {
+  auto hostSends = [&](std::vector<MidiEvent> events) {
+    float left[16], right[16];
+    engine->processBlock(left, right, 16, events.data(), static_cast<int>(events.size()), 120.0);
+    ui->needsRepaint();
+  };
+  MidiEvent mod;
+  mod.status = 0xB0, mod.data1 = 1, mod.data2 = 127;
+  MidiEvent bend;
+  bend.status = 0xE0, bend.data1 = 0, bend.data2 = 0;  // fully down
+  ui->dirty = false;
+  hostSends({mod, bend});
+  EXPECT_EQ(ui->modWheel, 1.0f);
+  EXPECT_EQ(ui->pitchWheel, -1.0f);
+  EXPECT_TRUE(ui->dirty) << "a moved wheel is repainted";
+  EXPECT_EQ(EditorUI(*engine, host).modWheel, 1.0f) << "a reopened editor shows the wheel";
+
+  ui->onMouseDown(70, 681, kLeft, 0, false);  // the pointer takes the mod wheel
+  const float held = ui->modWheel;
+  mod.data2 = 0;
+  bend.data2 = 0x40;  // centre
+  hostSends({mod, bend});
+  EXPECT_EQ(ui->modWheel, held);
+  EXPECT_EQ(ui->pitchWheel, 0.0f);
+  ui->onMouseUp();
 }
 
 TEST_F(InputTest, VectorPadDragSetsBothAxesInOneGesturePerAxis) {

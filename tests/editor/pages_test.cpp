@@ -273,12 +273,12 @@ TEST_F(PagesTest, SwitchedOffLayersFiltersAndEffectsDrawTheirControlsInactive) {
 }
 
 TEST_F(PagesTest, VectorCornerCaptionsShowOnlyWithTheVectorMixOnAndOnlyForLayers1To4) {
-  // The caption sits right-aligned before the column's ON toggle.
+  // The caption sits right-aligned on the source caption's line, under the header.
   auto captionPixels = [&](int column) {
     std::vector<Color> out;
     const float h = 12 + 297.0f * column + 288;
-    for (int y = 104; y < 116; ++y) {
-      for (int x = int(h - 160); x < int(h - 64); ++x) out.push_back(pixel(x, y));
+    for (int y = 128; y < 140; ++y) {
+      for (int x = int(h - 106); x < int(h - 10); ++x) out.push_back(pixel(x, y));
     }
     return out;
   };

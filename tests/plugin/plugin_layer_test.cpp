@@ -12,6 +12,7 @@
 #include "plugin/midi_mapping.h"
 #include "plugin/param_bridge.h"
 #include "plugin/plugin_instance.h"
+#include "rom/sound_rom.h"
 
 namespace velkor {
 namespace {
@@ -108,6 +109,16 @@ TEST(ParamBridge, TypedEntryIsReadInUnitsClampedAndSnapped) {
       EXPECT_EQ(paramValueFromText(row, paramDisplayText(row, n)), n) << key << " " << i;
     }
   }
+  // A keymap row shows the keymap's name and reads it back; past the ROM's keymaps, a number.
+  const int km = registry.indexOfKey("l3km");
+  ASSERT_TRUE(SoundRom::instance().loadBuiltIn());  // as every instance's engine does
+  const auto& keymaps = SoundRom::instance().keymaps();
+  ASSERT_GE(keymaps.size(), 5u);
+  const double fourth = registry.toNormalized(km, 4.0f);
+  EXPECT_EQ(paramDisplayText(km, fourth), keymaps[4].name);
+  EXPECT_EQ(paramValueFromText(km, " " + keymaps[4].name + " "), fourth);
+  EXPECT_EQ(paramValueFromText(km, "4"), fourth);
+  EXPECT_EQ(paramDisplayText(km, 1.0), "511");
   EXPECT_EQ(paramDisplayText(eqmf, 1.0), "6.0 kHz");
   EXPECT_EQ(paramDisplayText(-1, 1.0), "");
   EXPECT_EQ(paramTitle(bup), "Bend Up");

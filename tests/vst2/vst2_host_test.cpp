@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "library/program_library.h"
-#include "params/param_display.h"
 #include "params/param_registry.h"
+#include "plugin/param_bridge.h"
+#include "rom/sound_rom.h"
 #include "tests/vst2/vst2_host.h"
 
 namespace velkor::test {
@@ -158,11 +159,17 @@ TEST_F(Vst2HostTest, NamesAndStrings) {
   EXPECT_EQ(plugin->dispatch(vst2::effGetInputProperties, 0, 0, &pin), 0);
 }
 
-// Names and value texts of every row: the row's text cut to 23 bytes, never a byte past the
-// terminator; rows outside the table leave the buffer alone.
+// Names and value texts of every row: the row's text as every format shows it (keymaps by
+// name) cut to 23 bytes, never a byte past the terminator; rows outside the table leave the
+// buffer alone.
 TEST_F(Vst2HostTest, ParameterNamesAndDisplays) {
   const auto plugin = create();
   const ParamRegistry& registry = ParamRegistry::instance();
+  ASSERT_TRUE(SoundRom::instance().loadBuiltIn());  // for the keymap names of this process
+  const int keymapRow = registry.indexOfKey("l1km");
+  EXPECT_EQ(plugin->text(vst2::effGetParamDisplay, keymapRow),
+            SoundRom::instance().keymaps()[static_cast<size_t>(std::lround(registry.fromNormalized(
+                keymapRow, plugin->effect()->getParameter(plugin->effect(), keymapRow))))].name);
   for (int row = 0; row < 658; ++row) {
     for (const int32_t opcode : {vst2::effGetParamName, vst2::effGetParamDisplay}) {
       char buffer[64];
@@ -170,8 +177,8 @@ TEST_F(Vst2HostTest, ParameterNamesAndDisplays) {
       EXPECT_EQ(plugin->dispatch(opcode, row, 0, buffer), 0);
       const std::string full = opcode == vst2::effGetParamName
                                    ? registry.info(row).name
-                                   : displayText(row, plugin->effect()->getParameter(
-                                                          plugin->effect(), row));
+                                   : paramDisplayText(row, plugin->effect()->getParameter(
+                                                               plugin->effect(), row));
       const size_t length = std::strlen(buffer);
       ASSERT_LE(length, 23u) << row;
       EXPECT_EQ(std::string(buffer), full.substr(0, length)) << row;

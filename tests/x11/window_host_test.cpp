@@ -30,6 +30,7 @@
 #include "editor/x11/x11_warning_box.h"
 #include "engine/qz_engine.h"
 #include "library/options.h"
+#include "library/program_library.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "tests/x11/snapshot_reference.h"
@@ -591,6 +592,48 @@ TEST_F(WindowHostTest, KeysGoToTextEntryOnlyWhileItIsOpen) {
   EXPECT_TRUE(window->hostKey(0, 6));  // escape closes the dialog
   EXPECT_FALSE(window->holdsKeyboard());
   EXPECT_EQ(window->editor().overlay, 0);
+}
+
+// The browser through the real window: a click in its list takes the keyboard, the arrows,
+// Page Down, End and Home step through it loading each entry, the wheel scrolls one row and
+// Enter closes the browser on the entry reached, handing the keys back to the host.
+TEST_F(WindowHostTest, BrowserListTakesKeysAfterAClick) {
+  ASSERT_TRUE(window->open(host->parent()));
+  engine->selectProgram(0);
+  window->editor().runAction(5);  // BROWSE
+  host->pump(*window, 80);
+  ASSERT_EQ(window->editor().overlay, kOverlayBrowser);
+  EXPECT_FALSE(window->holdsKeyboard());
+  const HitRegion* first = region(kRegionBrowserEntry, 1);
+  ASSERT_NE(first, nullptr);
+  clickRegion(*first);
+  ASSERT_TRUE(host->pumpUntil(*window, [&] { return window->holdsKeyboard(); }));
+  EXPECT_EQ(engine->currentProgram.load(), 1);
+
+  const int last = ProgramLibrary::instance().count() - 1;
+  struct Step {
+    const char* key;
+    int program;
+  };
+  for (const Step& s : {Step{"Down", 4}, Step{"Right", 5}, Step{"Up", 2}, Step{"Left", 1},
+                        Step{"Page_Down", 61}, Step{"End", last}, Step{"Home", 0}}) {
+    host->key(s.key);
+    EXPECT_TRUE(host->pumpUntil(*window, [&] { return engine->currentProgram.load() == s.program; }))
+        << s.key;
+  }
+  // The same keys as a VST host hands them over (virtual keys 16 page down, 10 home).
+  EXPECT_TRUE(window->hostKey(0, 16));
+  EXPECT_EQ(engine->currentProgram.load(), 60);
+  EXPECT_TRUE(window->hostKey(0, 10));
+  EXPECT_EQ(engine->currentProgram.load(), 0);
+  const float s = window->scale();
+  host->click(editorWindow(), dev(600, s), dev(300, s), 5);  // wheel down: one row
+  EXPECT_TRUE(host->pumpUntil(*window, [&] { return window->editor().browserScroll == 1; }));
+  host->key("Return");
+  EXPECT_TRUE(host->pumpUntil(*window, [&] {
+    return window->editor().overlay == kOverlayNone && !window->holdsKeyboard();
+  }));
+  EXPECT_EQ(engine->currentProgram.load(), 0);
 }
 
 // A parent that embeds the editor as a GTK socket does: every key it receives it sends on to

@@ -1,5 +1,5 @@
 // Drum key names from the General MIDI percussion layout the ROM's kits follow.
-#include "plugin/drum_note_names.h"
+#include "library/drum_key_names.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-// Key names for hosts that show them in their piano rolls: when a program plays a drum kit
-// keymap from the ROM, each key the kit covers is named after the instrument the kit's General
-// MIDI percussion layout puts there.
+// Key names for hosts that show them in their piano rolls and for the editor's keyboard strip:
+// when a program plays a drum kit keymap from the ROM, each key the kit covers is named after
+// the instrument the kit's General MIDI percussion layout puts there.
 #pragma once
 
 #include <string>
