@@ -45,6 +45,7 @@ class FrameDamageTest : public EditorFixture {
   }
   // A fresh engine and editor at scale, after the first repaint.
   void start(float scale) {
+    ui.reset();  // the editor tells its engine its tab when it goes
     engine = std::make_unique<QzEngine>();
     ui = std::make_unique<EditorUI>(*engine, host);
     canvas.resize(1200, 790, scale);

@@ -191,6 +191,7 @@ TEST_F(WindowHostTest, PartialRepaintsShowTheWholePaint) {
   for (float scale : {1.0f, 1.5f}) {
     SCOPED_TRACE(scale);
     Options::instance().scale = scale;
+    window.reset();  // the editor tells its engine its tab when it goes
     engine = std::make_unique<QzEngine>();
     window = std::make_unique<QzWindow>(*engine);
     ASSERT_TRUE(window->open(host->parent()));
