@@ -37,10 +37,7 @@ bool browserNavigationKey(EditorUI& ui, int key) {
   }
   // With the current program not listed, the first key lands on the first entry.
   const int index = ui.browserList[static_cast<size_t>(target)];
-  if (index != ui.engine.currentProgram.load()) {
-    ui.keepEditBeforeLeaving();
-    ui.engine.selectProgram(index);
-  }
+  if (index != ui.engine.currentProgram.load()) ui.leaveTo(index);
   const int row = target / kBrowserColumns;
   if (row < ui.browserScroll) ui.browserScroll = row;
   if (row >= ui.browserScroll + kBrowserVisibleRows) ui.browserScroll = row - kBrowserVisibleRows + 1;

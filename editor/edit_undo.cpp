@@ -95,6 +95,11 @@ void EditorUI::keepEditBeforeLeaving() {
   hasCompareEdit = true;
 }
 
+void EditorUI::leaveTo(int programIndex) {
+  keepEditBeforeLeaving();
+  engine.selectProgram(programIndex);
+}
+
 bool EditorUI::comparing() const {
   return hasCompareEdit && !engine.programEdited.load() &&
          compareEdit.index == engine.currentProgram.load();

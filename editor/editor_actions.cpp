@@ -60,7 +60,6 @@ int positiveModulo(int value, int size) { return ((value % size) + size) % size;
 // Previous (−1) or next (+1): through the browser's list while it is open and lists
 // something, else through the whole library with wrap-around.
 void stepProgram(EditorUI& ui, int delta) {
-  ui.keepEditBeforeLeaving();
   const int current = ui.engine.currentProgram.load();
   if (ui.overlay == kOverlayBrowser && !ui.browserList.empty()) {
     const int size = static_cast<int>(ui.browserList.size());
@@ -71,12 +70,12 @@ void stepProgram(EditorUI& ui, int delta) {
         break;
       }
     }
-    ui.engine.selectProgram(target);
+    ui.leaveTo(target);
     return;
   }
   const int count = ProgramLibrary::instance().count();
   if (count <= 0) return;
-  ui.engine.selectProgram(positiveModulo(current + delta, count));
+  ui.leaveTo(positiveModulo(current + delta, count));
 }
 
 void toggleCurrentFavourite(EditorUI& ui) {

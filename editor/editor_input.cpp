@@ -339,8 +339,7 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
       dragTo(*this, x, y, modifiers);
       break;
     case kRegionBrowserEntry:
-      keepEditBeforeLeaving();
-      engine.selectProgram(region.id);
+      leaveTo(region.id);
       browserFocus = !doubleClick;
       if (doubleClick) overlay = kOverlayNone;
       break;

@@ -148,6 +148,8 @@ struct EditorUI {
   bool onShortcut(int character, int modifiers);
   // The current program was edited and is left from the editor: its edit is kept for COMPARE.
   void keepEditBeforeLeaving();
+  // Loads another program from the editor, keeping the current edit for A/B and undo.
+  void leaveTo(int programIndex);
   // Whether COMPARE can switch (an edited program to its stored version, or back).
   bool canCompare() const;
   // Showing the stored version while the edit waits in compareEdit.

@@ -159,8 +159,7 @@ void EditorUI::onKey(int code, int modifiers) {
         overlay = kOverlayNone;
         browserFocus = false;
       } else if (!browserList.empty()) {
-        keepEditBeforeLeaving();
-        engine.selectProgram(browserList.front());
+        leaveTo(browserList.front());
       }
     }
     dirty = true;

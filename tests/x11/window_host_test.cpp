@@ -765,25 +765,21 @@ TEST_F(WindowHostTest, DragThenCtrlZUndoesAndCtrlShiftZRedoes) {
   XSetInputFocus(d, host->parent(), RevertToParent, CurrentTime);
   XSync(d, False);
 
-  calls.clear();
-  performed.clear();
-  chord(false);
-  ASSERT_TRUE(runUntil([&] { return std::fabs(engine->getParamNormalized(row) - 0.2f) < 1e-4f; }));
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0], std::make_pair('B', row));
-  EXPECT_EQ(calls[1], std::make_pair('P', row));
-  EXPECT_EQ(calls[2], std::make_pair('E', row));
-  EXPECT_NEAR(performed[0], 0.2f, 1e-4);
-
-  calls.clear();
-  performed.clear();
-  chord(true);
-  ASSERT_TRUE(runUntil([&] { return std::fabs(engine->getParamNormalized(row) - 0.4f) < 1e-4f; }));
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0], std::make_pair('B', row));
-  EXPECT_EQ(calls[1], std::make_pair('P', row));
-  EXPECT_EQ(calls[2], std::make_pair('E', row));
-  EXPECT_NEAR(performed[0], 0.4f, 1e-4);
+  // One chord (Ctrl+Z, or with Shift Ctrl+Shift+Z) sets the row to value; the host sees one
+  // begin/perform/end.
+  const auto expectOneHostEdit = [&](bool shift, float value) {
+    calls.clear();
+    performed.clear();
+    chord(shift);
+    ASSERT_TRUE(runUntil([&] { return std::fabs(engine->getParamNormalized(row) - value) < 1e-4f; }));
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], std::make_pair('B', row));
+    EXPECT_EQ(calls[1], std::make_pair('P', row));
+    EXPECT_EQ(calls[2], std::make_pair('E', row));
+    EXPECT_NEAR(performed[0], value, 1e-4);
+  };
+  expectOneHostEdit(false, 0.2f);
+  expectOneHostEdit(true, 0.4f);
   // Nothing more is left to redo: the editor handled each chord once.
   EXPECT_FALSE(window->editor().history.canRedo());
   EXPECT_TRUE(window->editor().history.canUndo());
