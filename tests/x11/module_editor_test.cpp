@@ -75,6 +75,15 @@ struct Reference {
       if (r.kind == kRegionTab && r.id == tab) return {int(r.x + r.w / 2), int(r.y + r.h / 2)};
     return {0, 0};
   }
+  // The first toggle on the first tab that has one, with that tab (-1 when none has).
+  std::pair<int, HitRegion> firstToggle() {
+    for (int tab = 0; tab < 4; ++tab) {
+      paint(tab, 1.0f);
+      for (const HitRegion& r : ui.regions)
+        if (r.kind == kRegionToggle) return {tab, r};
+    }
+    return {-1, HitRegion{}};
+  }
 };
 
 // The host's run loop as the plug-in frame offers it: one descriptor handler and one timer,
@@ -455,16 +464,11 @@ TEST_F(ModuleEditorTest, Lv2UiInTheParentWindowDrivenByIdle) {
 
   // A toggle clicked in the editor reaches the host as its control port's write, with the
   // gesture around it.
-  int toggleTab = 0;
-  auto toggle = reference.ui.regions.end();
-  for (; toggleTab < 4 && toggle == reference.ui.regions.end(); ++toggleTab) {
-    reference.paint(toggleTab, 1.0f);
-    toggle = std::find_if(reference.ui.regions.begin(), reference.ui.regions.end(),
-                          [](const HitRegion& r) { return r.kind == kRegionToggle; });
-  }
-  ASSERT_NE(toggle, reference.ui.regions.end());
-  const HitRegion target = *toggle;
-  const auto [ux, uy] = reference.tabCentre(toggleTab - 1);
+  const std::pair<int, HitRegion> found = reference.firstToggle();
+  const int toggleTab = found.first;
+  const HitRegion target = found.second;
+  ASSERT_GE(toggleTab, 0);
+  const auto [ux, uy] = reference.tabCentre(toggleTab);
   host->click(editor, ux, uy);
   run(150);
   Lv2UiHost::writes.clear();
@@ -554,17 +558,12 @@ TEST_F(ModuleEditorTest, Lv2UiWithoutInstanceAccessWorksThroughPortsAndMessages)
   EXPECT_EQ(messages(kLv2MsgReport).size(), 1u);  // asked at once
 
   // A toggle: the click writes its port; a host value in between is what the next click flips.
-  int toggleTab = 0;
-  auto toggle = reference.ui.regions.end();
-  for (; toggleTab < 4 && toggle == reference.ui.regions.end(); ++toggleTab) {
-    reference.paint(toggleTab, 1.0f);
-    toggle = std::find_if(reference.ui.regions.begin(), reference.ui.regions.end(),
-                          [](const HitRegion& r) { return r.kind == kRegionToggle; });
-  }
-  ASSERT_NE(toggle, reference.ui.regions.end());
-  const HitRegion target = *toggle;
+  const std::pair<int, HitRegion> found = reference.firstToggle();
+  const int toggleTab = found.first;
+  const HitRegion target = found.second;
+  ASSERT_GE(toggleTab, 0);
   const uint32_t port = lv2ParamPort(target.id);
-  const auto [tx, ty] = reference.tabCentre(toggleTab - 1);
+  const auto [tx, ty] = reference.tabCentre(toggleTab);
   host->click(editor, tx, ty);
   auto clickToggle = [&] {
     Lv2UiHost::writes.clear();
@@ -599,7 +598,7 @@ TEST_F(ModuleEditorTest, Lv2UiWithoutInstanceAccessWorksThroughPortsAndMessages)
   ui->port_event(handle, kLv2NotifyPort, uint32_t(lv2_atom_total_size(report)),
                  urid(LV2_ATOM__eventTransfer), report);
   host->moveTo(DefaultRootWindow(host->display()), 2390, 1590);
-  const std::vector<uint32_t> expected = reference.paint(toggleTab - 1, 1.0f);
+  const std::vector<uint32_t> expected = reference.paint(toggleTab, 1.0f);
   EXPECT_TRUE(runUntil([&] { return host->screenshot(editor, 1200, 790) == expected; }))
       << "the editor does not show the reported program";
   EXPECT_TRUE(messages(kLv2MsgSelectProgram).empty());  // a report is not sent back
