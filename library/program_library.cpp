@@ -6,6 +6,8 @@
 #include "library/program_library.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "library/wav_import.h"
 
 #include "library/factory_bank.h"
+#include "library/program_index.h"
 #include "library/platform/file_io.h"
 #include "library/platform/user_folder.h"
 #include "params/number_text.h"
@@ -61,6 +64,43 @@ std::string singleLine(std::string text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return text;
+}
+
+// The user files of folder as the list shows them: each file whose stamp matches the folder's
+// index takes its entry there, any other is read and summarised. The index is written again
+// (only) when what it should hold changed, or when it was damaged.
+std::vector<IndexedProgram> listUserPrograms(const std::string& folder, std::vector<std::string>& skipped) {
+  const std::vector<FileStamp> stamps = listFileStamps(folder, kProgramExtension);
+  const std::string indexPath = folder + "/" + std::string(kProgramIndexFileName);
+  std::string text;
+  std::optional<std::vector<IndexedProgram>> index;
+  if (readWholeFile(indexPath, text, kProgramIndexMaxBytes)) index = parseProgramIndex(text);
+  const bool damaged = !index.has_value() && pathExists(indexPath);
+  if (!index.has_value()) index.emplace();
+
+  const auto summarize = [&folder, &text](IndexedProgram& program) {
+    const std::string& file = program.stamp.name;
+    if (!readWholeFile(folder + "/" + file, text, kProgramFileMaxBytes)) return false;
+    ProgramSummary summary = summarizeProgramText(text);
+    program.name = summary.hasName ? std::move(summary.name)
+                                   : cappedProgramName(file.substr(0, file.size() - kProgramExtension.size()));
+    program.category = summary.hasCategory ? summary.category : kUserDefaultCategory;
+    program.layerCount = std::max(1, summary.activeLayers);
+    program.longestWavPath = summary.longestWavPath;
+    return true;
+  };
+  std::vector<IndexedProgram> listed = mergeProgramIndex(*index, stamps, kProgramFileMaxBytes, summarize, skipped);
+
+  const int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  const std::vector<IndexedProgram> settled = settledPrograms(listed, nowNs);
+  if (damaged || settled != *index) {
+    const std::string written = programIndexText(settled);
+    // A folder that cannot be written (or is not there) keeps being listed the slow way.
+    if (written.size() <= kProgramIndexMaxBytes) writeWholeFile(indexPath, written);
+  }
+  return listed;
 }
 
 }  // namespace
@@ -139,26 +179,20 @@ void ProgramLibrary::rebuildLocked() {
   const FactoryPrograms& factory = factoryPrograms();
   auto user = std::make_unique<UserPrograms>();
   const std::string folder = programsFolder();
+  const std::vector<IndexedProgram> listed = listUserPrograms(folder, user->skipped);
   size_t longestName = 0;
   size_t longestPath = 0;
-  std::string text;
-  for (const std::string& file : listFiles(folder, kProgramExtension)) {
+  user->entries.reserve(listed.size());
+  for (const IndexedProgram& program : listed) {
     ProgramEntry entry;
-    entry.path = folder + "/" + file;
-    if (!readWholeFile(entry.path, text, kProgramFileMaxBytes)) {
-      user->skipped.push_back(file);
-      continue;
-    }
-    const ProgramSummary summary = summarizeProgramText(text);
-    entry.name = summary.hasName
-                     ? summary.name
-                     : cappedProgramName(file.substr(0, file.size() - kProgramExtension.size()));
-    entry.category = summary.hasCategory ? summary.category : kUserDefaultCategory;
+    entry.name = program.name;
+    entry.category = program.category;
     entry.isUser = true;
-    entry.layerCount = std::max(1, summary.activeLayers);
+    entry.path = folder + "/" + program.stamp.name;
+    entry.layerCount = program.layerCount;
     // The record takes the entry's name when its own is empty, so these bound it.
     longestName = std::max(longestName, entry.name.size());
-    longestPath = std::max(longestPath, summary.longestWavPath);
+    longestPath = std::max(longestPath, static_cast<size_t>(program.longestWavPath));
     user->entries.push_back(std::move(entry));
   }
   user->slots = std::make_unique<UserPrograms::Slot[]>(user->entries.size());

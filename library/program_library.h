@@ -2,10 +2,11 @@
 // program files ("*.qzp" in the user folder's "Programs"), with saving and name lookup. The
 // engine, the editor and both shells select from it by index.
 //
-// A rebuild reads only what the list shows (name, category, layers) from each user file; the
-// full record of a user program is parsed later, off the audio thread: by a background worker
-// once an engine has asked for it (prepareRecordsInBackground), by loadProgramRow, or by
-// prepareRecords.
+// A rebuild stats the user files and reads what the list shows (name, category, layers) only
+// from those whose size or modification time differ from the folder's index ("Programs/.index",
+// program_index.h), which it then brings up to date. The full record of a user program is
+// parsed later, off the audio thread: by a background worker once an engine has asked for it
+// (prepareRecordsInBackground), by loadProgramRow, or by prepareRecords.
 //
 // Threads: every operation may be called from the UI thread and the host's state thread at the
 // same time (a rebuild builds the new list aside and swaps it in). Only count(), recordPending(),
@@ -49,7 +50,8 @@ class ProgramLibrary {
   static ProgramLibrary& instance();
 
   // UI or state thread: lists the factory programs and the user program files again, reading
-  // each file's name, category and layers. Full records are parsed afterwards (see above).
+  // the name, category and layers of each file the index does not hold as it is now, and
+  // rewrites the index when that changed. Full records are parsed afterwards (see above).
   void rebuild();
 
   // UI or state thread: from now on a worker thread parses the records of each new list

@@ -1,13 +1,16 @@
 // Library costs: parsing the factory bank (what the first use of the library pays), a rebuild
-// over none, 100 and 10,000 user files, parsing 10,000 records, the audio thread's record copy,
-// browser filtering and the state chunk.
+// over none, 100 and 10,000 user files (with and without the folder's index), parsing 10,000
+// records, the audio thread's record copy, browser filtering and the state chunk.
 // HOME points at a temporary folder so that the real user folder is neither read nor written.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "engine/qz_engine.h"
@@ -71,7 +74,11 @@ const std::string& home10000() {
       ProgramRecord program;
       ProgramLibrary::instance().loadProgramRow(i % kFactoryProgramCount, program);
       program.name = "User " + std::to_string(i);
-      writeWholeFile(programs + "/" + program.name + ".qzp", programToText(program, ""));
+      const std::string path = programs + "/" + program.name + ".qzp";
+      writeWholeFile(path, programToText(program, ""));
+      // Saved an hour ago, as a real folder's files were: settled, so the index keeps them.
+      const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
     return pattern;
   }();
@@ -110,14 +117,34 @@ void BM_RebuildWithNoUserFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildWithNoUserFiles)->Unit(benchmark::kMillisecond);
 
+// With the folder's index up to date (every rebuild but the first after a change): the files
+// are only stat'ed.
 void BM_RebuildWith10000UserFiles(benchmark::State& state) {
   benchHome();
   const std::string& home = home10000();
   withHome(home, [&] {
+    ProgramLibrary::instance().rebuild();  // writes the index
     for (auto _ : state) ProgramLibrary::instance().rebuild();
   });
 }
-BENCHMARK(BM_RebuildWith10000UserFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildWith10000UserFiles)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Without an index (the first rebuild ever, or after it was damaged): every file is read and
+// summarised, and the index written.
+void BM_RebuildWith10000UserFilesWithoutIndex(benchmark::State& state) {
+  benchHome();
+  const std::string& home = home10000();
+  const std::string index = home + "/Documents/Velkor/Programs/.index";
+  withHome(home, [&] {
+    for (auto _ : state) {
+      state.PauseTiming();
+      std::remove(index.c_str());
+      state.ResumeTiming();
+      ProgramLibrary::instance().rebuild();
+    }
+  });
+}
+BENCHMARK(BM_RebuildWith10000UserFilesWithoutIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Parsing all 10,000 full records, the work the background worker does after such a rebuild
 // (and what every rebuild did before records were parsed apart from the list).

@@ -88,21 +88,24 @@ bool ensureFolder(const std::string& path) {
   return isFolder(path);
 }
 
-std::vector<std::string> listFiles(const std::string& folder, std::string_view extension) {
-  std::vector<std::string> names;
+std::vector<FileStamp> listFileStamps(const std::string& folder, std::string_view extension) {
+  std::vector<FileStamp> stamps;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return names;
+  if (dir == nullptr) return stamps;
+  const int folderFd = ::dirfd(dir);
   while (const dirent* item = ::readdir(dir)) {
     const std::string_view name = item->d_name;
     if (name.size() <= extension.size() || !name.ends_with(extension)) continue;
+    // Relative to the open folder: no path to build or resolve for each of thousands of files.
     struct stat info{};
-    const std::string path = folder + "/" + std::string(name);
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    names.emplace_back(name);
+    if (::fstatat(folderFd, item->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    const int64_t mtimeNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamps.push_back({std::string(name), static_cast<uint64_t>(info.st_size), mtimeNs});
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(stamps.begin(), stamps.end(),
+            [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
+  return stamps;
 }
 
 }  // namespace velkor

@@ -28,8 +28,18 @@ bool pathExists(const std::string& path);
 // Creates path and any missing parents; true when the folder exists afterwards.
 bool ensureFolder(const std::string& path);
 
-// Names of the regular files in folder whose name ends in extension (e.g. ".qzp"), sorted in
-// ascending byte order. Empty when the folder cannot be read.
-std::vector<std::string> listFiles(const std::string& folder, std::string_view extension);
+// What a rebuild compares to tell whether a file changed since it was last read.
+struct FileStamp {
+  std::string name;     // file name inside the folder
+  uint64_t size = 0;    // bytes
+  int64_t mtimeNs = 0;  // last modification, nanoseconds since 1970 (UTC)
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Any thread except the audio thread. The regular files in folder (symlinks followed) whose
+// name ends in extension (e.g. ".qzp") and is longer than it, with their stamps, sorted in
+// ascending byte order of their names. Stats the folder's entries without opening them. Empty
+// when the folder cannot be read.
+std::vector<FileStamp> listFileStamps(const std::string& folder, std::string_view extension);
 
 }  // namespace velkor

@@ -29,6 +29,12 @@ std::string contentOf(const std::string& path) {
   return text;
 }
 
+std::vector<std::string> fileNames(const std::string& folder, std::string_view extension) {
+  std::vector<std::string> names;
+  for (const FileStamp& stamp : listFileStamps(folder, extension)) names.push_back(stamp.name);
+  return names;
+}
+
 // Runs body in a forked child and returns its exit status (−1 when it did not exit).
 template <typename Body>
 int inChild(Body body) {
@@ -45,7 +51,7 @@ TEST(WriteWholeFile, ReplacesTheFileAndLeavesNoTemporary) {
   ASSERT_TRUE(writeWholeFile(path, "old\n"));
   ASSERT_TRUE(writeWholeFile(path, std::string(100000, 'x')));
   EXPECT_EQ(contentOf(path), std::string(100000, 'x'));
-  EXPECT_EQ(listFiles(home.path(), ""), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(fileNames(home.path(), ""), std::vector<std::string>{"a.txt"});
   struct stat info{};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0044, 0044u) << "readable like any document, not 0600";
@@ -86,7 +92,7 @@ TEST(WriteWholeFile, AFailedWriteKeepsTheOldFile) {
   chmod(folder.c_str(), 0755);
   EXPECT_EQ(readOnly, 0);
   EXPECT_EQ(contentOf(path), "scale=1.00\n");
-  EXPECT_EQ(listFiles(folder, ""), std::vector<std::string>{"options.ini"});
+  EXPECT_EQ(fileNames(folder, ""), std::vector<std::string>{"options.ini"});
 }
 
 // Saves go through symlinks (dotfile managers, synced folders): the link stays a link, its
@@ -112,7 +118,7 @@ TEST(WriteWholeFile, WritesThroughSymlinksAndIntoStreams) {
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(contentOf(target), "new\n");
-  EXPECT_EQ(listFiles(folder, ""), std::vector<std::string>{"favourites.txt"}) << "no temporary left";
+  EXPECT_EQ(fileNames(folder, ""), std::vector<std::string>{"favourites.txt"}) << "no temporary left";
 
   // A dangling link creates its target.
   const std::string dangling = home.path() + "/options.ini";
@@ -152,8 +158,15 @@ TEST(FileHelpers, ListReadAndCreate) {
     ASSERT_TRUE(writeWholeFile(folder + "/" + name, name));
   }
   ASSERT_TRUE(ensureFolder(folder + "/dir.qzp"));  // folders are not files
-  EXPECT_EQ(listFiles(folder, ".qzp"), (std::vector<std::string>{"A.qzp", "B.qzp", "a.qzp", "b.qzp"}));
-  EXPECT_TRUE(listFiles(home.path() + "/none", ".qzp").empty());
+  ASSERT_EQ(symlink("b.qzp", (folder + "/link.qzp").c_str()), 0);  // links are followed
+  const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 987654321}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/a.qzp").c_str(), times, 0), 0);
+  const std::vector<FileStamp> stamps = listFileStamps(folder, ".qzp");
+  EXPECT_EQ(fileNames(folder, ".qzp"), (std::vector<std::string>{"A.qzp", "B.qzp", "a.qzp", "b.qzp", "link.qzp"}));
+  ASSERT_EQ(stamps.size(), 5u);
+  EXPECT_EQ(stamps[2], (FileStamp{"a.qzp", 5, 1234567890987654321}));
+  EXPECT_EQ(stamps[4].size, 5u);
+  EXPECT_TRUE(fileNames(home.path() + "/none", ".qzp").empty());
   std::string text = "unchanged";
   EXPECT_FALSE(readWholeFile(folder + "/dir.qzp", text));
   EXPECT_FALSE(readWholeFile(folder + "/none", text));
