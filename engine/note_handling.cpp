@@ -1,5 +1,6 @@
 // MIDI dispatch, the controller state, the Poly/Mono/Legato note paths, voice finding and
-// stealing, voice start (layer admission, velocity gain, random draws) and release.
+// stealing, voice start (layer admission, velocity gain, random draws), the fade-out of a
+// restarted or stolen note, and release.
 #include <algorithm>
 #include <cmath>
 
