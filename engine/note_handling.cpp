@@ -1,5 +1,6 @@
 // MIDI dispatch, the controller state, the Poly/Mono/Legato note paths, voice finding and
-// stealing, voice start (layer admission, velocity gain, random draws) and release.
+// stealing, voice start (layer admission, velocity gain, random draws), the fade-out of a
+// restarted or stolen note, and release.
 #include <algorithm>
 #include <cmath>
 
@@ -224,7 +225,9 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
     return;
   }
 
+  if (voice.active) fadeOutCopy(v);
   voice.active = true;
+  voice.fading = false;
   voiceEnd_ = std::max(voiceEnd_, v + 1);
   voice.note = note;
   voice.velocity = velocity;
@@ -281,6 +284,23 @@ void QzEngine::startVoice(int v, int note, int velocity, bool legato) {
     }
   }
   updateVoice(v, true);
+}
+
+void QzEngine::fadeOutCopy(int v) {
+  int free = 0;
+  while (free < kVoiceCount && (free == v || voices[free].active)) ++free;
+  if (free == kVoiceCount) return;
+  Voice& copy = voices[free];
+  copy = voices[v];
+  copy.fading = true;
+  copy.sustained = false;
+  voiceEnd_ = std::max(voiceEnd_, free + 1);
+  releaseVoice(free);
+  // A layer still waiting out its delay has not sounded: it does not start in the copy.
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (copy.sampleSlots[layer].delayCounter > 0) copy.sampleSlots[layer].active = false;
+    if (copy.synthSlots[layer].delayCounter > 0) copy.synthSlots[layer].active = false;
+  }
 }
 
 void QzEngine::releaseVoice(int v) {

@@ -555,7 +555,9 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     play.vectorPhase += static_cast<uint32_t>((cycles - std::floor(cycles)) * kTwoPow32);
 
     rendered = 0;
-    const int voiceCount = std::min({polyphony, kVoiceCount, voiceEnd_});
+    // Notes start only within the polyphony; the voices beyond it hold fading copies of
+    // restarted or stolen notes (or notes left from a lowered polyphony), which play out too.
+    const int voiceCount = std::min(kVoiceCount, voiceEnd_);
     if (path == VoiceRenderPath::kReference) {
       TickModulation tick = prepareTick();
       // The reference always takes the full update, so comparing it with the grouped paths

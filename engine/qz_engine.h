@@ -250,6 +250,9 @@ class QzEngine {
   int findVoice() const;
   // Starts voice v (or only re-pitches it when legato and it is sounding), then updateVoice.
   void startVoice(int v, int note, int velocity, bool legato);
+  // Hands a sounding voice's slots to a free voice that fades them out in a few milliseconds,
+  // so the voice can restart without a jump; with no free voice it does nothing.
+  void fadeOutCopy(int v);
   void releaseVoice(int v);
   // Once per block from updateControls, after plain is refreshed.
   void updateEnvelopeCoefficients();
@@ -415,6 +418,8 @@ class QzEngine {
   // One past the highest voice that may be active. New notes take the lowest free voice, so
   // the voices in use crowd at the start of the pool and the ticks need not visit the rest.
   int voiceEnd_ = 0;
+  // The amplitude release of a fading voice (Voice::fading): 60 dB in kVoiceFadeSeconds.
+  EnvelopeCoefficients voiceFade_;
   // The modulation steps of the LFO rates and internal rate they were made for (NaN: none yet).
   ModulationSteps steps_;
   float stepsLfo1Rate_ = std::numeric_limits<float>::quiet_NaN();

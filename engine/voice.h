@@ -11,6 +11,8 @@
 namespace velkor {
 
 constexpr int kVoiceCount = 128;
+// A restarted or stolen voice's old note fades out over this (60 dB) instead of stopping dead.
+constexpr double kVoiceFadeSeconds = 0.003;
 
 struct Voice {
   bool active = false;
@@ -20,6 +22,7 @@ struct Voice {
   uint64_t age = 0;     // the engine's noteCounter at the last (re)start
   bool gate = false;    // key held
   bool sustained = false;  // key released while the pedal was down
+  bool fading = false;     // a restarted or stolen note's copy, its amplitude fading out fast
   float driftCents = 0.0f;
   float glideCents = 0.0f;
   uint32_t lfo1Phase = 0;

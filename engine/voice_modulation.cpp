@@ -58,7 +58,7 @@ SlotContext QzEngine::slotContext(const Voice& voice, int layer, bool synth) {
   ctx.rng = &rng;
   if (voice.expressive) ctx.pitchOffsetCents = voice.tuningCents + voice.expressionCents;
   const LayerEnvelopeCoefficients& env = play.envelopes[layer];
-  ctx.ampCoefficients = synth ? &env.synthAmp : &env.sampleAmp;
+  ctx.ampCoefficients = voice.fading ? &voiceFade_ : synth ? &env.synthAmp : &env.sampleAmp;
   ctx.modCoefficients = synth ? &env.synthMod : &env.sampleFilter;
   return ctx;
 }
@@ -77,6 +77,7 @@ void QzEngine::updateEnvelopeCoefficients() {
     play.sampleCutoffSemitones[layer] = 12.0 * std::log2(row(kLayerCut) / kCutoffReference);
     play.synthCutoffSemitones[layer] = 12.0 * std::log2(synth(kSynthCut) / kCutoffReference);
   }
+  voiceFade_ = envelopeCoefficients(0.0, 0.0, 0.0, kVoiceFadeSeconds, fs, true);
 }
 
 TickModulation QzEngine::prepareTick() {
@@ -251,7 +252,7 @@ int QzEngine::updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int fra
       const int layer = __builtin_ctz(layers);
       SampleSlot& sampleSlot = voice.sampleSlots[layer];
       const LayerEnvelopeCoefficients& env = play.envelopes[layer];
-      if (sampleSlot.active && !group.add(sampleSlot, env.sampleAmp, env.sampleFilter))
+      if (sampleSlot.active && !group.add(sampleSlot, voice.fading ? voiceFade_ : env.sampleAmp, env.sampleFilter))
         renderSampleSlot(sampleSlot, slotContext(voice, layer, false), busL, busR, frames);
       if (voice.synthSlots[layer].active)
         renderSynthSlot(voice.synthSlots[layer], slotContext(voice, layer, true), busL, busR, frames);

@@ -37,7 +37,12 @@ TEST_F(NoteHandling, PolyStealsTheQuietestReleasedVoiceThenTheOldestHeld) {
   EXPECT_EQ(heldVoice(73), 0);  // every key held: the oldest start (key 60)
   noteOn(74);
   EXPECT_EQ(heldVoice(74), 1);
-  EXPECT_EQ(activeCount(), 8);  // nothing beyond the polyphony is used
+  // No note starts beyond the polyphony; the five stolen notes fade out in voices there.
+  for (int v = 0; v < kVoiceCount; ++v) {
+    const Voice& voice = engine->voices[v];
+    EXPECT_EQ(voice.active, v < 13) << v;
+    EXPECT_EQ(voice.fading, v >= 8 && v < 13) << v;
+  }
   EXPECT_EQ(engine->voices[5].age, engine->voices[2].age - 1);
 }
 
@@ -66,7 +71,7 @@ TEST_F(NoteHandling, MonoAndLegatoSequences) {
 
     noteOn(64, 80);
     EXPECT_EQ(heldVoice(64), 0);
-    EXPECT_EQ(activeCount(), 1);
+    EXPECT_EQ(activeCount(), legato ? 1 : 2);  // Mono: A fades out in a second voice
     EXPECT_GT(voice.age, firstAge);
     EXPECT_EQ(voice.velocity, legato ? 100 : 80);
     EXPECT_EQ(voice.sampleSlots[0].active, legato);  // Mono re-evaluates the layers (all off here)
@@ -78,7 +83,7 @@ TEST_F(NoteHandling, MonoAndLegatoSequences) {
 
     noteOff(64);  // back to the key still held, with the voice's own velocity
     EXPECT_EQ(heldVoice(60), 0);
-    EXPECT_EQ(activeCount(), 1);
+    EXPECT_EQ(activeCount(), legato ? 1 : 3);  // and B in a third
     EXPECT_EQ(voice.velocity, legato ? 100 : 80);
     EXPECT_EQ(voice.sampleSlots[0].active, legato);
     if (legato) {
@@ -113,6 +118,12 @@ TEST_F(NoteHandling, MonoRestartsTheEnvelopesLegatoKeepsThem) {
       if (mode == 1) {
         EXPECT_EQ(slot.ampEnv.stage, kStageAttack);
         EXPECT_EQ(slot.ampEnv.level, 0);  // restarted from zero
+        if (pressB) {  // A goes on in a free voice, fading out from where it was
+          const Voice& old = engine->voices[1];
+          EXPECT_TRUE(old.active && old.fading && !old.gate);
+          EXPECT_EQ(old.synthSlots[0].ampEnv.stage, kStageRelease);
+          EXPECT_EQ(old.synthSlots[0].ampEnv.level, before);
+        }
       } else {
         EXPECT_EQ(slot.ampEnv.level, before);  // untouched
       }
