@@ -70,9 +70,9 @@ int writeEditor(const std::string& out, float scale, int tab, int program, const
   velkor::EditorUI ui(engine, host);
   ui.tab = tab;
   if (view.overlay == velkor::kOverlayEntry) {
-    ui.runAction(6);  // SAVE: the save-as dialog with the program's name
+    ui.runAction(velkor::kActionSave);  // the save-as dialog with the program's name
   } else if (view.overlay == velkor::kOverlayBrowser) {
-    ui.runAction(5);  // BROWSE
+    ui.runAction(velkor::kActionBrowse);
     ui.browserFilter = view.filter;
     ui.searchText = view.search.substr(0, 32);
   } else {

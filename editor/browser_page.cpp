@@ -55,7 +55,7 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
   } else {
     c.strokeRoundRect(222, 105, 300, 24, 5, 1, ui.searchText.empty() ? kColorOutline : kColorAccent);
   }
-  ui.pushRegion(222, 105, 274, 24, kRegionButton, 9501);
+  ui.pushRegion(222, 105, 274, 24, kRegionButton, kActionStartSearch);
   c.strokeCircle(235, 115, 4.5f, 1.6f, kColorGrey);
   c.drawLine(238.5f, 118.5f, 242, 122, 1.8f, kColorGrey);
 
@@ -74,7 +74,7 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
       c.fillRect(249 + textWidth, 109, 1.5f, 16, kColorLight);
     }
   }
-  if (!ui.searchText.empty()) ui.drawButton(c, 498, 108, 18, 18, "x", 9500, false, 0);
+  if (!ui.searchText.empty()) ui.drawButton(c, 498, 108, 18, 18, "x", kActionClearSearch, false, 0);
 }
 
 // The active filter beside the search box ("Filter: Piano  x"), one click clears it; returns
@@ -177,7 +177,7 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
     drawText(c, countX + countWidth, 110, notice, 1, kColorAccent, kAlignLeft);
     c.popClip();
   }
-  ui.drawButton(c, 1136, 104, 40, 24, "X", 9, false, 4);
+  ui.drawButton(c, 1136, 104, 40, 24, "X", kActionClose, false, 4);
 
   float y = 138;
   for (const FilterRow& f : kFixedFilters) {

@@ -8,6 +8,7 @@
 #include "editor/editor_ui.h"
 #include "editor/logo.h"
 #include "engine/qz_engine.h"
+#include "engine/synth_slot.h"
 #include "library/program_record.h"
 #include "library/wav_import.h"
 #include "library/wav_sample.h"
@@ -38,8 +39,8 @@ int synthOffsetOf(int row) {
 }
 
 const char* synthTypeName(int type) {
-  if (type == 0) return "Analog";
-  if (type == 1) return "Wave";
+  if (type == kSynthAnalog) return "Analog";
+  if (type == kSynthWave) return "Wave";
   return "FM";
 }
 

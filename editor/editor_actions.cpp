@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/action_ids.h"
 #include "editor/controls.h"
 #include "editor/editor_ui.h"
 #include "editor/keyboard_strip.h"
@@ -21,39 +22,6 @@
 namespace velkor {
 
 namespace {
-
-enum Action : int {
-  kActionPrevious = 3,
-  kActionNext = 4,
-  kActionBrowse = 5,
-  kActionSave = 6,
-  kActionOptions = 7,
-  kActionAbout = 8,
-  kActionClose = 9,
-  kActionOctaveDown = 10,
-  kActionOctaveUp = 11,
-  kActionOpenUserFolder = 13,
-  kActionFavourite = 18,
-  kActionEntryOk = 21,
-  kActionEntryCancel = 22,
-  kActionOverwrite = 23,       // the save dialog's confirm: overwrite the user file
-  kActionBackToName = 24,      // the save dialog's confirm: back to the name
-  kActionCategoryMenu = 9001,
-  kActionLayerGroup = 9100,    // + group 0…1
-  kActionEditSynth = 9200,     // + layer
-  kActionAttachSynth = 9300,   // + layer
-  kActionRemoveSynth = 9400,   // + layer
-  kActionClearSearch = 9500,
-  kActionStartSearch = 9501,
-  kActionWindowSize = 15000,   // + percent
-  kActionOversample = 16000,   // + factor
-  kActionPolyphony = 17000,    // + voices
-  kActionLoadScale = 19001,
-  kActionLoadMapping = 19002,
-  kActionEqualTemperament = 19003,
-  kActionMpe = 19004,
-  kActionMpeBend = 19100,      // + semitones
-};
 
 int positiveModulo(int value, int size) { return ((value % size) + size) % size; }
 

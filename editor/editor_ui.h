@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/action_ids.h"
 #include "editor/canvas.h"
 #include "editor/edit_history.h"
 #include "editor/editor_host.h"
@@ -31,10 +32,6 @@ enum EditorTab : int32_t { kTabLayers = 0, kTabSynthLayer = 1, kTabModVector = 2
 enum EditorOverlay : int32_t {
   kOverlayNone = 0, kOverlayBrowser = 1, kOverlayOptions = 2, kOverlayAbout = 3, kOverlayEntry = 4
 };
-// The top bar's undo, redo and compare buttons (action ids of their Button regions).
-inline constexpr int kActionUndo = 25;
-inline constexpr int kActionRedo = 26;
-inline constexpr int kActionCompare = 27;
 // Layer sources, the plain values of a layer's source row.
 enum LayerSource : int32_t { kSourceRom = 0, kSourceWav = 1, kSourceSynth = 2 };
 

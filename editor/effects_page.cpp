@@ -7,18 +7,10 @@
 #include "editor/editor_ui.h"
 #include "editor/tab_pages.h"
 #include "editor/text.h"
+#include "fx/fx1.h"
 
 namespace velkor {
 namespace {
-
-constexpr int kRowFx1Type = kFxBlockBase;        // 636
-constexpr int kRowFx1P1 = kFxBlockBase + 1;      // 637–639: the type's three parameters
-constexpr int kRowFx1Mix = kFxBlockBase + 4;     // 640
-constexpr int kRowDelayType = kFxBlockBase + 5;  // 641
-constexpr int kRowDelayTime = kFxBlockBase + 6;  // 642
-constexpr int kRowDelaySync = kFxBlockBase + 7;  // 643
-constexpr int kRowReverbType = kFxBlockBase + 11;  // 647
-constexpr int kRowMasterFirst = kFxBlockBase + 16;  // 652–657
 
 // Captions of FX 1's three knobs by type, 0 Off … 10 Widener; "-" marks a slot the type leaves
 // unused.
@@ -35,31 +27,32 @@ constexpr const char* kChainLabels[8] = {"VOICES", "FX 1", "DELAY", "REVERB",
 }  // namespace
 
 void paintEffectsPage(EditorUI& ui, Canvas& c) {
-  const int t = std::clamp(static_cast<int>(ui.plainValue(kRowFx1Type)), 0, 10);
+  const int t = std::clamp(static_cast<int>(ui.plainValue(kRowFx1T)), 0, 10);
+  const Fx1Type type = static_cast<Fx1Type>(t);
   ui.drawPanel(c, 12, 98, 390, 230, "FX 1  MODULATION / DRIVE");
-  ui.drawListField(c, 22, 142, 140, kRowFx1Type, "TYPE", true);
+  ui.drawListField(c, 22, 142, 140, kRowFx1T, "TYPE", true);
   for (int k = 0; k < 3; ++k) {
     const char* caption = kFx1Captions[t][k];
-    ui.drawKnob(c, 22 + 56.0f * k, 182, kRowFx1P1 + k, t >= 1 && caption[0] != '-', caption);
+    ui.drawKnob(c, 22 + 56.0f * k, 182, kRowFx1A + k, type != Fx1Type::kOff && caption[0] != '-', caption);
   }
-  ui.drawKnob(c, 190, 182, kRowFx1Mix, t >= 1 && t != 6 && t != 7, "");
-  if (t == 5) drawText(c, 22, 248, "SPEED: left half slow, right half fast", 0, kColorGrey, kAlignLeft);
+  ui.drawKnob(c, 190, 182, kRowFx1M, type != Fx1Type::kOff && type != Fx1Type::kTremolo && type != Fx1Type::kAutoPan, "");
+  if (type == Fx1Type::kRotary) drawText(c, 22, 248, "SPEED: left half slow, right half fast", 0, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 410, 98, 470, 230, "DELAY");
-  ui.drawListField(c, 420, 142, 140, kRowDelayType, "TYPE", true);
-  ui.drawListField(c, 570, 142, 80, kRowDelaySync, "TEMPO SYNC", true);
-  const bool delayOn = ui.plainValue(kRowDelayType) > 0;
-  const bool synced = static_cast<int>(ui.plainValue(kRowDelaySync)) != 0;
-  ui.drawKnob(c, 420, 182, kRowDelayTime, delayOn && !synced, "");
-  for (int k = 1; k < 4; ++k) ui.drawKnob(c, 420 + 56.0f * k, 182, kRowDelaySync + k, delayOn, "");
+  ui.drawListField(c, 420, 142, 140, kRowFx2T, "TYPE", true);
+  ui.drawListField(c, 570, 142, 80, kRowFx2S, "TEMPO SYNC", true);
+  const bool delayOn = ui.plainValue(kRowFx2T) > 0;
+  const bool synced = static_cast<int>(ui.plainValue(kRowFx2S)) != 0;
+  ui.drawKnob(c, 420, 182, kRowFx2Tm, delayOn && !synced, "");
+  for (int k = 1; k < 4; ++k) ui.drawKnob(c, 420 + 56.0f * k, 182, kRowFx2S + k, delayOn, "");
 
   ui.drawPanel(c, 888, 98, 300, 230, "REVERB");
-  ui.drawListField(c, 898, 142, 140, kRowReverbType, "TYPE", true);
-  const bool reverbOn = ui.plainValue(kRowReverbType) > 0;
-  for (int k = 0; k < 4; ++k) ui.drawKnob(c, 898 + 56.0f * k, 182, kRowReverbType + 1 + k, reverbOn, "");
+  ui.drawListField(c, 898, 142, 140, kRowRvT, "TYPE", true);
+  const bool reverbOn = ui.plainValue(kRowRvT) > 0;
+  for (int k = 0; k < 4; ++k) ui.drawKnob(c, 898 + 56.0f * k, 182, kRowRvS + k, reverbOn, "");
 
   ui.drawPanel(c, 12, 336, 1176, 246, "MASTER  EQ / MAXIMIZER / WIDTH");
-  for (int k = 0; k < 6; ++k) ui.drawKnob(c, 26 + 64.0f * k, 378, kRowMasterFirst + k, true, "");
+  for (int k = 0; k < 6; ++k) ui.drawKnob(c, 26 + 64.0f * k, 378, kRowEqL + k, true, "");
 
   for (int k = 0; k < 8; ++k) {
     const float x = 460 + 88.0f * k;

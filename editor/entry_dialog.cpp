@@ -69,18 +69,18 @@ void paintEntryDialog(EditorUI& ui, Canvas& c) {
   if (ui.entryMode == 2 && ui.entryConfirm) {
     drawText(c, 400, 304, "A user program of this name exists. Overwrite it?", 0, kColorAccent,
              kAlignLeft);
-    ui.drawButton(c, 584, 328, 120, 26, "OVERWRITE", 23, false, 4);
-    ui.drawButton(c, 714, 328, 84, 26, "BACK", 24, false, 4);
+    ui.drawButton(c, 584, 328, 120, 26, "OVERWRITE", kActionOverwrite, false, 4);
+    ui.drawButton(c, 714, 328, 84, 26, "BACK", kActionBackToName, false, 4);
     return;
   }
   if (ui.entryMode == 2) {
     const int category = std::clamp(ui.engine.copyProgram().category, 0, kCategoryCount - 1);
     ui.drawButton(c, 400, 328, 200, 26,
-                  "CATEGORY: " + std::string(kCategoryNames[static_cast<size_t>(category)]), 9001,
+                  "CATEGORY: " + std::string(kCategoryNames[static_cast<size_t>(category)]), kActionCategoryMenu,
                   false, 4);
   }
-  ui.drawButton(c, 620, 328, 84, 26, "OK", 21, false, 4);
-  ui.drawButton(c, 714, 328, 84, 26, "CANCEL", 22, false, 4);
+  ui.drawButton(c, 620, 328, 84, 26, "OK", kActionEntryOk, false, 4);
+  ui.drawButton(c, 714, 328, 84, 26, "CANCEL", kActionEntryCancel, false, 4);
 }
 
 }  // namespace velkor

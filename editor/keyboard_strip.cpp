@@ -124,8 +124,8 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
   ui.pushRegion(kPitchWheelX, kWheelTop, kWheelWidth, kWheelHeight, kRegionPitchWheel, 0);
   ui.pushRegion(kModWheelX, kWheelTop, kWheelWidth, kWheelHeight, kRegionModWheel, 0);
 
-  ui.drawButton(c, 102, 606, 40, 24, "OCT-", 10, false, 0);
-  ui.drawButton(c, 102, 634, 40, 24, "OCT+", 11, false, 0);
+  ui.drawButton(c, 102, 606, 40, 24, "OCT-", kActionOctaveDown, false, 0);
+  ui.drawButton(c, 102, 634, 40, 24, "OCT+", kActionOctaveUp, false, 0);
   char text[16];
   std::snprintf(text, sizeof text, "C%d", ui.octave - 1);
   drawText(c, 122, 666, text, 4, kColorAccent, kAlignCenter);

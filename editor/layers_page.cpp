@@ -36,7 +36,7 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
   const int e = layerRow(layer, 0);
   const float g = 12 + 297.0f * column;
   const float h = g + 288;
-  const bool on = ui.plainValue(e) >= 0.5f;
+  const bool on = ui.plainValue(e + kLayerOn) >= 0.5f;
   const int source = static_cast<int>(ui.plainValue(e + kLayerSrc));
 
   ui.drawPanel(c, g, 98, 288, 484, "LAYER " + std::to_string(layer + 1));
@@ -45,11 +45,11 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
   if (layer <= 3 && ui.plainValue(kRowVecOn) >= 0.5f) {
     drawText(c, h - 10, 128, kVectorCorner[layer], 0, kColorBlueGrey, kAlignRight);
   }
-  ui.drawToggle(c, h - 56, 101, 46, e, "ON");
+  ui.drawToggle(c, h - 56, 101, 46, e + kLayerOn, "ON");
 
   const char* caption = "SOURCE: ROM KEYMAP";
   if (source == kSourceWav) {
-    ui.drawToggle(c, h - 118, 101, 56, e + 30, "LOOP");
+    ui.drawToggle(c, h - 118, 101, 56, e + kLayerLoop, "LOOP");
     caption = "SOURCE: WAV FILE";
   } else if (source == kSourceSynth) {
     ui.drawTag(c, h - 118, 103, "SYNTH", kColorLight);
@@ -59,15 +59,15 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
 
   const bool wav = source == kSourceWav;
   const bool synth = source == kSourceSynth;
-  const bool loopOn = ui.plainValue(e + 30) >= 0.5f;
+  const bool loopOn = ui.plainValue(e + kLayerLoop) >= 0.5f;
   {
-    const int rows[6] = {e + 2, e + 3, e + 4, e + 5, synth ? -1 : (wav ? e + 29 : e + 6), e + 11};
+    const int rows[6] = {e + kLayerLev, e + kLayerPan, e + kLayerXp, e + kLayerFine, synth ? -1 : (wav ? e + kLayerRoot : e + kLayerTs), e + kLayerVs};
     const bool active[6] = {on, on, on, on, on, on};
     knobRow(ui, c, g, 170, rows, active);
   }
   {
-    const int rows[6] = {e + 7, e + 8, wav ? e + 31 : e + 9, wav ? e + 32 : e + 10,
-                         synth ? -1 : e + 12, e + 13};
+    const int rows[6] = {e + kLayerKlo, e + kLayerKhi, wav ? e + kLayerLps : e + kLayerVlo, wav ? e + kLayerLpe : e + kLayerVhi,
+                         synth ? -1 : e + kLayerSt, e + kLayerDly};
     const bool loopKnobs = on && (!wav || loopOn);
     const bool active[6] = {on, on, loopKnobs, loopKnobs, on, on};
     // The loop knobs' own labels ("LOOP ST", "LOOP END") are too wide for neighbours.
@@ -81,18 +81,18 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
     drawText(c, g + 144, 320, "This layer plays the SYNTH LAYER.", 4, kColorLight, kAlignCenter);
     drawText(c, g + 144, 342, "Oscillators, filter and envelopes", 1, kColorGrey, kAlignCenter);
     drawText(c, g + 144, 358, "are edited on the SYNTH LAYER tab.", 1, kColorGrey, kAlignCenter);
-    ui.drawButton(c, g + 74, 384, 140, 26, "EDIT SYNTH", 9200 + layer, false, 4);
+    ui.drawButton(c, g + 74, 384, 140, 26, "EDIT SYNTH", editSynthAction(layer), false, 4);
     return;
   }
 
-  ui.drawListField(c, g + 10, 310, 100, e + 14, "FILTER", on);
-  const bool filterActive = on && ui.plainValue(e + 14) > 0;
-  for (int k = 0; k < 5; ++k) ui.drawKnob(c, g + 4 + 47.0f * k, 338, e + 15 + k, filterActive, "");
+  ui.drawListField(c, g + 10, 310, 100, e + kLayerFt, "FILTER", on);
+  const bool filterActive = on && ui.plainValue(e + kLayerFt) > 0;
+  for (int k = 0; k < 5; ++k) ui.drawKnob(c, g + 4 + 47.0f * k, 338, e + kLayerCut + k, filterActive, "");
   c.fillRect(g + 10, 398, 268, 1, kRuleColor);
   drawText(c, g + 10, 402, "AMP ENVELOPE", 0, kColorGrey, kAlignLeft);
-  envelopeKnobs(ui, c, g, 416, e + 20, on);
+  envelopeKnobs(ui, c, g, 416, e + kLayerAa, on);
   drawText(c, g + 10, 478, "FILTER ENVELOPE", 0, kColorGrey, kAlignLeft);
-  envelopeKnobs(ui, c, g, 492, e + 24, filterActive);
+  envelopeKnobs(ui, c, g, 492, e + kLayerFa, filterActive);
 }
 
 }  // namespace

@@ -59,27 +59,27 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   const Options& options = Options::instance();
   c.fillRect(0, 0, 1200, 790, 0x96000000);
   ui.drawPanel(c, 320, 120, 560, 640, "OPTIONS");
-  ui.drawButton(c, 834, 124, 36, 22, "X", 9, false, 4);
+  ui.drawButton(c, 834, 124, 36, 22, "X", kActionClose, false, 4);
 
   drawText(c, 340, 160, "Window size", 4, kColorBright, kAlignLeft);
   const float scalePercent = options.scale.load() * 100;
   const int sizes[6] = {75, 100, 125, 150, 175, 200};
   for (int i = 0; i < 6; ++i) {
-    ui.drawButton(c, 340 + 86.0f * i, 180, 80, 24, std::to_string(sizes[i]) + "%", 15000 + sizes[i],
+    ui.drawButton(c, 340 + 86.0f * i, 180, 80, 24, std::to_string(sizes[i]) + "%", windowSizeAction(sizes[i]),
                   std::fabs(scalePercent - sizes[i]) < 1, 4);
   }
 
   drawText(c, 340, 220, "Internal oversampling (anti-aliasing for filters, drive, FM)", 4,
            kColorBright, kAlignLeft);
   const int oversample = options.oversample.load();
-  ui.drawButton(c, 340, 240, 120, 24, "1x  (light CPU)", 16001, oversample == 1, 4);
-  ui.drawButton(c, 466, 240, 120, 24, "2x  (best)", 16002, oversample == 2, 4);
+  ui.drawButton(c, 340, 240, 120, 24, "1x  (light CPU)", oversampleAction(1), oversample == 1, 4);
+  ui.drawButton(c, 466, 240, 120, 24, "2x  (best)", oversampleAction(2), oversample == 2, 4);
 
   drawText(c, 340, 280, "Maximum polyphony", 4, kColorBright, kAlignLeft);
   const int polyphony = options.polyphony.load();
   const int voices[4] = {32, 64, 96, 128};
   for (int j = 0; j < 4; ++j) {
-    ui.drawButton(c, 340 + 70.0f * j, 300, 64, 24, std::to_string(voices[j]), 17000 + voices[j],
+    ui.drawButton(c, 340 + 70.0f * j, 300, 64, 24, std::to_string(voices[j]), polyphonyAction(voices[j]),
                   polyphony == voices[j], 4);
   }
 
@@ -94,7 +94,7 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   } else {
     drawText(c, 340, 362, "Sound ROM could not be loaded", 1, kColorRed, kAlignLeft);
   }
-  ui.drawButton(c, 340, 386, 170, 26, "OPEN USER FOLDER", 13, false, 4);
+  ui.drawButton(c, 340, 386, 170, 26, "OPEN USER FOLDER", kActionOpenUserFolder, false, 4);
   drawText(c, 340, 426, "User programs, combis, favourites and options are stored in:", 0,
            kColorGrey, kAlignLeft);
   c.pushClip(340, 440, 520, 18);
@@ -109,9 +109,9 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   const PlayingSettings playing = ui.engine.playingSettings();
   const bool tuned = !playing.tuningScl.empty();
   drawText(c, 340, 630, "Microtuning (Scala .scl scale and .kbm keyboard mapping)", 4, kColorBright, kAlignLeft);
-  ui.drawButton(c, 340, 648, 130, 24, "LOAD SCALE...", 19001, false, 4);
-  ui.drawButton(c, 476, 648, 140, 24, "LOAD MAPPING...", 19002, false, 4);
-  ui.drawButton(c, 622, 648, 80, 24, "12-TET", 19003, !tuned, 4);
+  ui.drawButton(c, 340, 648, 130, 24, "LOAD SCALE...", kActionLoadScale, false, 4);
+  ui.drawButton(c, 476, 648, 140, 24, "LOAD MAPPING...", kActionLoadMapping, false, 4);
+  ui.drawButton(c, 622, 648, 80, 24, "12-TET", kActionEqualTemperament, !tuned, 4);
   c.pushClip(340, 678, 520, 18);
   const std::string tuning =
       tuned ? playing.tuningName + (playing.tuningKbm.empty() ? "" : "  (with mapping)") + ":  " +
@@ -122,11 +122,11 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
 
   drawText(c, 340, 712, "MPE (lower zone: master channel 1, one note per channel 2-16)", 4, kColorBright,
            kAlignLeft);
-  ui.drawButton(c, 340, 730, 70, 24, "MPE", 19004, playing.mpe, 4);
+  ui.drawButton(c, 340, 730, 70, 24, "MPE", kActionMpe, playing.mpe, 4);
   drawText(c, 424, 736, "Note bend", 1, kColorGrey, kAlignLeft);
   const int ranges[4] = {12, 24, 48, 96};
   for (int k = 0; k < 4; ++k) {
-    ui.drawButton(c, 494 + 58.0f * k, 730, 52, 24, std::to_string(ranges[k]), 19100 + ranges[k],
+    ui.drawButton(c, 494 + 58.0f * k, 730, 52, 24, std::to_string(ranges[k]), mpeBendAction(ranges[k]),
                   playing.mpeBendRange == ranges[k], 4);
   }
 }
@@ -135,7 +135,7 @@ void paintAboutOverlay(EditorUI& ui, Canvas& c) {
   c.fillRect(0, 0, 1200, 790, 0xA0000000);
   c.fillRoundRect(300, 110, 600, 440, 10, 0xFF2C2D2E, 0xFF181919);
   c.strokeRoundRect(300, 110, 600, 440, 10, 1.5f, kColorAccent);
-  ui.drawButton(c, 854, 118, 36, 22, "X", 9, false, 4);
+  ui.drawButton(c, 854, 118, 36, 22, "X", kActionClose, false, 4);
   ui.drawLogo(c, 566, 128, 68);
   drawText(c, 600, 202, "VELKOR", 7, kColorLight, kAlignCenter);
   drawText(c, 600, 242, "Sample + Synthesis Workstation   -   Version 1.0", 2, kColorBlueGrey,

@@ -9,11 +9,6 @@ namespace velkor {
 struct Canvas;
 struct EditorUI;
 
-// The options overlay's "CLEAR ALL" button under the MIDI learn bindings.
-inline constexpr int kActionClearMidiLearn = 9600;
-// The browser's active-filter mark beside the search box: back to "All".
-inline constexpr int kActionClearFilter = 9502;
-
 void paintBrowserPage(EditorUI& ui, Canvas& canvas);
 void paintOptionsOverlay(EditorUI& ui, Canvas& canvas);
 void paintAboutOverlay(EditorUI& ui, Canvas& canvas);

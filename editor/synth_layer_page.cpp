@@ -9,6 +9,7 @@
 #include "editor/editor_ui.h"
 #include "editor/tab_pages.h"
 #include "editor/text.h"
+#include "engine/synth_slot.h"
 
 namespace velkor {
 
@@ -57,29 +58,29 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
   const int layer = attached ? b : 0;
   const int e = layerRow(layer, 0);
   const int d = synthRow(layer, 0);
-  const bool on = attached && ui.plainValue(e) >= 0.5f;
+  const bool on = attached && ui.plainValue(e + kLayerOn) >= 0.5f;
 
   if (!attached) {
     ui.drawPanel(c, 12, 98, 300, 236, "SYNTH LAYER  -  NOT ATTACHED");
-    ui.drawListField(c, 22, 142, 130, d, "SYNTHESIS", false);
+    ui.drawListField(c, 22, 142, 130, d + kSynthType, "SYNTHESIS", false);
   } else {
     ui.drawPanel(c, 12, 98, 300, 236, "SYNTH LAYER  -  LAYER " + std::to_string(b + 1));
-    ui.drawToggle(c, 256, 101, 46, e, "ON");
-    ui.drawListField(c, 22, 142, 130, d, "SYNTHESIS", on);
-    ui.drawButton(c, 162, 142, 140, 20, "REMOVE FROM LAYER", 9400 + b, false, 0);
+    ui.drawToggle(c, 256, 101, 46, e + kLayerOn, "ON");
+    ui.drawListField(c, 22, 142, 130, d + kSynthType, "SYNTHESIS", on);
+    ui.drawButton(c, 162, 142, 140, 20, "REMOVE FROM LAYER", removeSynthAction(b), false, 0);
   }
-  const int topKnobs[6] = {e + 2, e + 3, e + 4, e + 5, e + 11, e + 7};
+  const int topKnobs[6] = {e + kLayerLev, e + kLayerPan, e + kLayerXp, e + kLayerFine, e + kLayerVs, e + kLayerKlo};
   for (int k = 0; k < 6; ++k) ui.drawKnob(c, 16 + 48.0f * k, 170, topKnobs[k], on, "");
-  const int lowKnobs[4] = {e + 8, d + 24, d + 25, d + 26};
+  const int lowKnobs[4] = {e + kLayerKhi, d + kSynthUni, d + kSynthUdet, d + kSynthUsp};
   for (int k = 0; k < 4; ++k) ui.drawKnob(c, 16 + 48.0f * k, 230, lowKnobs[k], on, "");
 
-  const int type = static_cast<int>(ui.plainValue(d));
+  const int type = static_cast<int>(ui.plainValue(d + kSynthType));
   if (!attached) {
     drawText(c, 22, 294, "No layer uses the synth yet: pick a layer", 0, kColorRed, kAlignLeft);
     drawText(c, 22, 308, "with the L1..L8 buttons at the top right.", 0, kColorRed, kAlignLeft);
   } else {
-    const char* kind = type == 0   ? "Analog: band-limited osc, unison"
-                       : type == 1 ? "Wave: morphing single-cycle tables"
+    const char* kind = type == kSynthAnalog   ? "Analog: band-limited osc, unison"
+                       : type == kSynthWave ? "Wave: morphing single-cycle tables"
                                    : "FM: 4 operators, 8 algorithms";
     drawText(c, 22, 294, kind, 0, kColorGrey, kAlignLeft);
     int synthLayers = 0;
@@ -91,9 +92,9 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
                              : "All oscillators alias-free (mip-mapped)",
              0, 0xA08C8E92, kAlignLeft);
   }
-  const bool analog = on && type == 0;
-  const bool wave = on && type == 1;
-  const bool fm = on && type == 2;
+  const bool analog = on && type == kSynthAnalog;
+  const bool wave = on && type == kSynthWave;
+  const bool fm = on && type == kSynthFm;
 
   // The analog panel reaches 218 so that the SUB and NOISE captions clear its border.
   ui.drawPanel(c, 320, 98, 420, 120, "ANALOG OSCILLATORS");
@@ -129,17 +130,17 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
   ui.drawListField(c, 22, 386, 100, d + kSynthFt, "TYPE", on);
   const bool filterActive = on && ui.plainValue(d + kSynthFt) > 0;
   for (int k = 0; k < 5; ++k) ui.drawKnob(c, 16 + 52.0f * k, 424, d + kSynthCut + k, filterActive, "");
-  ui.drawKnob(c, 276, 424, d + 33, on, "");
+  ui.drawKnob(c, 276, 424, d + kSynthDrv, on, "");
 
   ui.drawPanel(c, 440, 342, 370, 240, "AMP ENVELOPE");
-  for (int k = 0; k < 4; ++k) ui.drawKnob(c, 450 + 50.0f * k, 382, d + 34 + k, on, "");
-  ui.drawEnvelope(c, 450, 452, 350, 110, ui.plainValue(d + 34), ui.plainValue(d + 35),
-                  ui.plainValue(d + 36), ui.plainValue(d + 37), on);
+  for (int k = 0; k < 4; ++k) ui.drawKnob(c, 450 + 50.0f * k, 382, d + kSynthAa + k, on, "");
+  ui.drawEnvelope(c, 450, 452, 350, 110, ui.plainValue(d + kSynthAa), ui.plainValue(d + kSynthAd),
+                  ui.plainValue(d + kSynthAs), ui.plainValue(d + kSynthAr), on);
 
   ui.drawPanel(c, 818, 342, 370, 240, "FILTER / MOD ENVELOPE");
-  for (int k = 0; k < 4; ++k) ui.drawKnob(c, 828 + 50.0f * k, 382, d + 38 + k, on, "");
-  ui.drawEnvelope(c, 828, 452, 350, 110, ui.plainValue(d + 38), ui.plainValue(d + 39),
-                  ui.plainValue(d + 40), ui.plainValue(d + 41), on);
+  for (int k = 0; k < 4; ++k) ui.drawKnob(c, 828 + 50.0f * k, 382, d + kSynthFa + k, on, "");
+  ui.drawEnvelope(c, 828, 452, 350, 110, ui.plainValue(d + kSynthFa), ui.plainValue(d + kSynthFd),
+                  ui.plainValue(d + kSynthFs), ui.plainValue(d + kSynthFr), on);
 }
 
 }  // namespace velkor

@@ -45,7 +45,7 @@ void paintLayerGroups(EditorUI& ui, Canvas& c) {
       // The LEDs start after the label's measured end, so they never touch its digits.
       c.fillCircle(ledX + 9.0f * static_cast<float>(k), 79, 3, on ? kColorLight : 0xFF3F4042);
     }
-    ui.pushRegion(x, kTabRowY, 128, kTabHeight, kRegionButton, 9100 + group);
+    ui.pushRegion(x, kTabRowY, 128, kTabHeight, kRegionButton, layerGroupAction(group));
   }
   const int count = ui.activeLayerCount();
   if (count < 2) {
@@ -84,7 +84,7 @@ void paintSynthLayerButtons(EditorUI& ui, Canvas& c) {
     std::snprintf(text, sizeof text, "L%d", j + 1);
     drawText(c, x + 15, 70, text, 4, label, kAlignCenter);
     c.fillRect(x + 8, 87, 14, 2, synth ? kColorLight : on ? kColorBlueGrey : 0xFF353638);
-    ui.pushRegion(x, kTabRowY, 30, kTabHeight, kRegionButton, 9300 + j);
+    ui.pushRegion(x, kTabRowY, 30, kTabHeight, kRegionButton, attachSynthAction(j));
   }
 }
 

@@ -94,19 +94,19 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   const bool favourite = listed && Favourites::instance().isFavouriteEntry(entry);
   drawText(c, 832, 13, favourite ? "\u2605" : "\u2606", 3, favourite ? kColorLight : kStarOff,
            kAlignRight);
-  ui.pushRegion(814, 10, 26, 22, kRegionButton, 18);
+  ui.pushRegion(814, 10, 26, 22, kRegionButton, kActionFavourite);
 
-  ui.drawButton(c, 852, 9, 26, 21, "\u25C0", 3, false, 0);
-  ui.drawButton(c, 852, 32, 26, 21, "\u25B6", 4, false, 0);
-  ui.drawButton(c, 884, 9, 78, 21, "BROWSE", 5, ui.overlay == kOverlayBrowser, 4);
-  ui.drawButton(c, 884, 32, 78, 21, "SAVE", 6, false, 4);
+  ui.drawButton(c, 852, 9, 26, 21, "\u25C0", kActionPrevious, false, 0);
+  ui.drawButton(c, 852, 32, 26, 21, "\u25B6", kActionNext, false, 0);
+  ui.drawButton(c, 884, 9, 78, 21, "BROWSE", kActionBrowse, ui.overlay == kOverlayBrowser, 4);
+  ui.drawButton(c, 884, 32, 78, 21, "SAVE", kActionSave, false, 4);
   // Undo and redo for hosts that keep the keys; A/B switches between the stored program and
   // its edit while there is one (at the sound box's right end, below the star).
   ui.drawButton(c, 968, 9, 54, 21, "UNDO", kActionUndo, false, 0);
   ui.drawButton(c, 968, 32, 54, 21, "REDO", kActionRedo, false, 0);
   if (ui.canCompare()) ui.drawButton(c, 806, 34, 34, 16, "A/B", kActionCompare, ui.comparing(), 0);
-  ui.drawButton(c, 1028, 9, 80, 24, "OPTIONS", 7, ui.overlay == kOverlayOptions, 4);
-  ui.drawButton(c, 1112, 9, 76, 24, "ABOUT", 8, ui.overlay == kOverlayAbout, 4);
+  ui.drawButton(c, 1028, 9, 80, 24, "OPTIONS", kActionOptions, ui.overlay == kOverlayOptions, 4);
+  ui.drawButton(c, 1112, 9, 76, 24, "ABOUT", kActionAbout, ui.overlay == kOverlayAbout, 4);
 
   char voices[32];
   std::snprintf(voices, sizeof voices, "VOICES %d", ui.engine.activeVoices.load());
