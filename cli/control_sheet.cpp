@@ -59,7 +59,7 @@ void drawMenuPicture(Canvas& c, float x, float y, const std::vector<MenuItem>& m
   float width = 60;
   float height = 6;
   for (const MenuItem& item : menu) {
-    width = std::max(width, measureText(c, item.text, 1) + 44);
+    width = std::max(width, measureText(c, item.text, kFace11) + 44);
     height += item.separator ? 7 : 19;
   }
   c.fillRect(x + 3, y + 3, width, height, 0x50000000);
@@ -76,9 +76,9 @@ void drawMenuPicture(Canvas& c, float x, float y, const std::vector<MenuItem>& m
       continue;
     }
     const Color ink = item.enabled ? 0xFF101010 : 0xFF9A9A9A;
-    if (item.checked) drawText(c, x + 8, ty + 2, "\xE2\x80\xA2", 1, ink, kAlignLeft);
-    drawText(c, x + 22, ty + 2, item.text, 1, ink, kAlignLeft);
-    if (!item.children.empty()) drawText(c, x + width - 8, ty + 3, "\xE2\x96\xB6", 0, ink, kAlignRight);
+    if (item.checked) drawText(c, x + 8, ty + 2, "\xE2\x80\xA2", kFace11, ink, kAlignLeft);
+    drawText(c, x + 22, ty + 2, item.text, kFace11, ink, kAlignLeft);
+    if (!item.children.empty()) drawText(c, x + width - 8, ty + 3, "\xE2\x96\xB6", kFace10, ink, kAlignRight);
     ty += 19;
   }
 }
@@ -91,21 +91,22 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
   c.fillRectGradientV(0, 0, 1200, 62, 0xFF242426, 0xFF181919);
   c.fillRect(0, 61, 1200, 1, 0x5AE9A54C);
   ui.drawLogo(c, 12, 9, 44);
-  drawText(c, 64, 10, "VELKOR", 7, kColorBright, kAlignLeft);
-  drawText(c, 200, 22, "control sheet", 2, kColorGrey, kAlignLeft);
+  drawText(c, 64, 10, "VELKOR", kFaceDisplay30, kColorBright, kAlignLeft);
+  drawText(c, 200, 22, "control sheet", kFace12, kColorGrey, kAlignLeft);
   ui.drawTag(c, 320, 24, "SINGLE", kColorBlueGrey);
   ui.drawTag(c, 380, 24, "COMBI  3 LAYERS", kColorAccent);
 
   // Text faces, with a right-aligned column ending at x = 914 and the five symbols.
   ui.drawPanel(c, 10, 70, 600, 250, "TEXT FACES");
-  for (int face = 0; face < kFaceCount; ++face) {
-    const float ty = 98 + static_cast<float>(face) * 27 - (face == 7 ? 6 : 0);
-    drawText(c, 20, ty, kFaceNames[face], 0, kColorGrey, kAlignLeft);
-    drawText(c, 92, ty, face == 7 ? "VELKOR Workstation" : "Quick brown fox 0123 \xE2\x98\x85\xE2\x98\x86\xE2\x96\xB6\xE2\x97\x80\xE2\x80\xA2 caf\xC3\xA9",
-             face, face >= 4 ? kColorAccent : kColorBright, kAlignLeft);
+  for (int f = 0; f < kFaceCount; ++f) {
+    const auto face = static_cast<velkor::Face>(f);
+    const float ty = 98 + static_cast<float>(face) * 27 - (face == kFaceDisplay30 ? 6 : 0);
+    drawText(c, 20, ty, kFaceNames[face], kFace10, kColorGrey, kAlignLeft);
+    drawText(c, 92, ty, face == kFaceDisplay30 ? "VELKOR Workstation" : "Quick brown fox 0123 \xE2\x98\x85\xE2\x98\x86\xE2\x96\xB6\xE2\x97\x80\xE2\x80\xA2 caf\xC3\xA9",
+             face, face >= kFaceBold12 ? kColorAccent : kColorBright, kAlignLeft);
   }
   c.fillRect(598, 296, 1, 18, kColorRed);
-  drawText(c, 598, 298, "right-aligned ends here", 1, kColorBlueGrey, kAlignRight);
+  drawText(c, 598, 298, "right-aligned ends here", kFace11, kColorBlueGrey, kAlignRight);
 
   // Knobs: unipolar at 0, ½ and 1, bipolar at −0.6, centre and +0.5, inactive, hovered, dragged.
   ui.drawPanel(c, 620, 70, 570, 128, "KNOBS");
@@ -130,7 +131,7 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
   ui.dragging = false;
   ui.dragKind = -1;
   drawText(c, 630, 160, "captions: value when hovered (2.5 kHz) or dragged (80%), else the label",
-           0, kColorGrey, kAlignLeft);
+           kFace10, kColorGrey, kAlignLeft);
 
   // Toggles and buttons.
   ui.drawPanel(c, 620, 206, 570, 114, "TOGGLES AND BUTTONS");
@@ -138,15 +139,15 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
   ui.drawToggle(c, 732, 236, 90, row("l4on"), "LAYER 4");
   ui.mouseX = 740;
   ui.mouseY = 280;
-  ui.drawButton(c, 632, 270, 78, 21, "BROWSE", 5, false, 4);
-  ui.drawButton(c, 716, 270, 78, 21, "HOVER", 6, false, 4);
-  ui.drawButton(c, 800, 270, 78, 21, "SELECTED", 7, true, 4);
-  ui.drawButton(c, 884, 270, 26, 21, "\xE2\x97\x80", 3, false, 0);
-  ui.drawButton(c, 914, 270, 26, 21, "\xE2\x96\xB6", 4, false, 0);
-  ui.drawButton(c, 950, 236, 80, 24, "OPTIONS", 7, false, 4);
-  ui.drawButton(c, 1036, 236, 76, 24, "ABOUT", 8, true, 4);
-  drawText(c, 1112, 298, "\xE2\x98\x85", 3, kColorLight, kAlignRight);
-  drawText(c, 1132, 298, "\xE2\x98\x86", 3, kColorGrey, kAlignRight);
+  ui.drawButton(c, 632, 270, 78, 21, "BROWSE", 5, false, kFaceBold12);
+  ui.drawButton(c, 716, 270, 78, 21, "HOVER", 6, false, kFaceBold12);
+  ui.drawButton(c, 800, 270, 78, 21, "SELECTED", 7, true, kFaceBold12);
+  ui.drawButton(c, 884, 270, 26, 21, "\xE2\x97\x80", 3, false, kFace10);
+  ui.drawButton(c, 914, 270, 26, 21, "\xE2\x96\xB6", 4, false, kFace10);
+  ui.drawButton(c, 950, 236, 80, 24, "OPTIONS", 7, false, kFaceBold12);
+  ui.drawButton(c, 1036, 236, 76, 24, "ABOUT", 8, true, kFaceBold12);
+  drawText(c, 1112, 298, "\xE2\x98\x85", kFace14, kColorLight, kAlignRight);
+  drawText(c, 1132, 298, "\xE2\x98\x86", kFace14, kColorGrey, kAlignRight);
 
   // List fields: ROM keymap, missing WAV, synth layer, wave, ratio, list, integer; one hovered.
   ui.drawPanel(c, 10, 330, 600, 250, "LIST FIELDS");
@@ -183,7 +184,7 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
   c.fillPolygon(star, 5, kColorLight);
   c.pushClip(760, 470, 100, 40);
   c.fillCircle(790, 490, 40, 0xFF3F4042);
-  drawText(c, 766, 482, "clipped to its box", 1, kColorBright, kAlignLeft);
+  drawText(c, 766, 482, "clipped to its box", kFace11, kColorBright, kAlignLeft);
   c.popClip();
   ui.drawLogo(c, 880, 466, 100);
   ui.drawLogo(c, 1000, 466, 106);

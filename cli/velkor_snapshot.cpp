@@ -100,8 +100,10 @@ velkor::Canvas otherResolutionStrip(float sheetScale) {
   strip.clear(0xFF1B1C1D);
   const char* text = "Quick brown fox 0123 \xE2\x98\x85\xE2\x98\x86\xE2\x96\xB6\xE2\x97\x80\xE2\x80\xA2";
   float y = 8;
-  for (velkor::FontFace face = 0; face < velkor::kFaceCount; ++face) {
-    drawText(strip, 10, y, face == 7 ? "VELKOR Workstation" : text, face, velkor::kColorBright, 0);
+  for (int f = 0; f < velkor::kFaceCount; ++f) {
+    const auto face = static_cast<velkor::Face>(f);
+    drawText(strip, 10, y, face == velkor::kFaceDisplay30 ? "VELKOR Workstation" : text, face,
+             velkor::kColorBright, velkor::kAlignLeft);
     y += velkor::lineHeight(strip, face) + 4;
   }
   return strip;

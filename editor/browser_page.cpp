@@ -44,7 +44,7 @@ constexpr FilterRow kFixedFilters[5] = {{"All", kBrowserAll},
 void paintFilterRow(EditorUI& ui, Canvas& c, float y, std::string_view text, int value) {
   const bool selected = ui.browserFilter == value;
   if (selected) c.fillRoundRectSolid(20, y, 190, 16, 4, 0xFF615042);
-  drawText(c, 30, y + 1, text, 1, selected ? kColorLight : kColorBright, kAlignLeft);
+  drawText(c, 30, y + 1, text, kFace11, selected ? kColorLight : kColorBright, kAlignLeft);
   ui.pushRegion(20, y, 190, 17, kRegionBrowserFilter, value);
 }
 
@@ -62,9 +62,9 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
   c.pushClip(246, 105, 248, 24);
   float textWidth = 0;
   if (!ui.searchText.empty() || ui.searchActive) {
-    textWidth = drawText(c, 248, 109, ui.searchText, 2, kColorBright, kAlignLeft);
+    textWidth = drawText(c, 248, 109, ui.searchText, kFace12, kColorBright, kAlignLeft);
   } else {
-    drawText(c, 248, 109, "Search: click and type a name...", 2, 0xA08C8E92, kAlignLeft);
+    drawText(c, 248, 109, "Search: click and type a name...", kFace12, 0xA08C8E92, kAlignLeft);
   }
   c.popClip();
   if (ui.searchActive) {
@@ -74,7 +74,7 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
       c.fillRect(249 + textWidth, 109, 1.5f, 16, kColorLight);
     }
   }
-  if (!ui.searchText.empty()) ui.drawButton(c, 498, 108, 18, 18, "x", kActionClearSearch, false, 0);
+  if (!ui.searchText.empty()) ui.drawButton(c, 498, 108, 18, 18, "x", kActionClearSearch, false, kFace10);
 }
 
 // The active filter beside the search box ("Filter: Piano  x"), one click clears it; returns
@@ -82,10 +82,10 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
 float paintFilterChip(EditorUI& ui, Canvas& c, float x) {
   if (ui.browserFilter == kBrowserAll) return x;
   const std::string text = "Filter: " + browserFilterName(ui.browserFilter) + "   x";
-  const float w = measureText(c, text, 1) + 16;
+  const float w = measureText(c, text, kFace11) + 16;
   c.fillRoundRectSolid(x, 107, w, 20, 5, 0xFF615042);
   c.strokeRoundRect(x, 107, w, 20, 5, 1, kColorAccent);
-  drawText(c, x + 8, 110, text, 1, kColorLight, kAlignLeft);
+  drawText(c, x + 8, 110, text, kFace11, kColorLight, kAlignLeft);
   ui.pushRegion(x, 107, w, 20, kRegionButton, kActionClearFilter);
   return x + w + 10;
 }
@@ -99,22 +99,22 @@ void paintEntry(EditorUI& ui, Canvas& c, const ProgramEntry& entry, int index, f
     c.fillRoundRectSolid(x, y, 310, 20, 4, 0xFF303133);
   }
   if (current && ui.browserFocus) c.strokeRoundRect(x, y, 310, 20, 4, 1, kColorAccent);
-  drawText(c, x + 6, y + 2, favourite ? "\u2605" : "\u2606", 2,
+  drawText(c, x + 6, y + 2, favourite ? "\u2605" : "\u2606", kFace12,
            favourite ? kColorLight : current ? kEmptyStarOnCurrent : kEmptyStar, kAlignLeft);
   ui.pushRegion(x, y, 20, 20, kRegionFavouriteStar, index);
   char number[16];
   std::snprintf(number, sizeof number, "%03d", std::clamp(index + 1, 0, 999999));
   // Right-aligned, so four-digit numbers (user entries) keep their gap to the name.
-  drawText(c, x + kNumberRight, y + 4, number, 0, kColorGrey, kAlignRight);
-  drawText(c, x + kNameX, y + 3, entry.name, 1, current ? 0xFFFFE2F4 : kColorBright, kAlignLeft);
+  drawText(c, x + kNumberRight, y + 4, number, kFace10, kColorGrey, kAlignRight);
+  drawText(c, x + kNameX, y + 3, entry.name, kFace11, current ? 0xFFFFE2F4 : kColorBright, kAlignLeft);
   float end = x + 304;
   if (entry.isUser) {
-    drawText(c, end, y + 4, "U", 0, kColorBlueGrey, kAlignRight);
+    drawText(c, end, y + 4, "U", kFace10, kColorBlueGrey, kAlignRight);
     end -= 14;
   }
   if (entry.layerCount > 1) {
     c.fillRoundRectSolid(end - 36, y + 4, 36, 13, 3, 0x2DE9A54C);
-    drawText(c, end - 18, y + 4, "COMBI", 0, kColorAccent, kAlignCenter);
+    drawText(c, end - 18, y + 4, "COMBI", kFace10, kColorAccent, kAlignCenter);
   }
   ui.pushRegion(x + 20, y, 290, 20, kRegionBrowserEntry, index);
 }
@@ -162,22 +162,22 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
 
   c.fillRoundRect(12, 98, 1176, 484, 7, 0xFF222324, 0xFF181919);
   c.strokeRoundRect(12, 98, 1176, 484, 7, 1, kColorAccent);
-  drawText(c, 24, 106, "PROGRAM BROWSER", 5, kColorLight, kAlignLeft);
+  drawText(c, 24, 106, "PROGRAM BROWSER", kFaceBold16, kColorLight, kAlignLeft);
   paintSearchBox(ui, c);
   const float countX = paintFilterChip(ui, c, 536);
   // Program files the library could not list take the place of the usage hint.
   const std::string notice = skippedFilesNotice(ProgramLibrary::instance().skippedFiles());
-  const float countWidth = drawText(c, countX, 110, std::to_string(n) + " entries  -  ", 1,
+  const float countWidth = drawText(c, countX, 110, std::to_string(n) + " entries  -  ", kFace11,
                                     kColorGrey, kAlignLeft);
   if (notice.empty()) {
-    drawText(c, countX + countWidth, 110, "click = load, double-click = load & close", 1,
+    drawText(c, countX + countWidth, 110, "click = load, double-click = load & close", kFace11,
              kColorGrey, kAlignLeft);
   } else {
     c.pushClip(countX, 104, 1132 - countX, 24);
-    drawText(c, countX + countWidth, 110, notice, 1, kColorAccent, kAlignLeft);
+    drawText(c, countX + countWidth, 110, notice, kFace11, kColorAccent, kAlignLeft);
     c.popClip();
   }
-  ui.drawButton(c, 1136, 104, 40, 24, "X", kActionClose, false, 4);
+  ui.drawButton(c, 1136, 104, 40, 24, "X", kActionClose, false, kFaceBold12);
 
   float y = 138;
   for (const FilterRow& f : kFixedFilters) {

@@ -108,17 +108,17 @@ void EditorUI::drawPanel(Canvas& c, float x, float y, float w, float h, std::str
   c.strokeRoundRect(x, y, w, h, 7, 1, 0xC8454749);
   if (!title.empty()) {
     c.fillRect(x + 10, y + 21, w - 20, 1, 0xA0454749);
-    drawText(c, x + 10, y + 5, title, 4, kColorAccent, kAlignLeft);
+    drawText(c, x + 10, y + 5, title, kFaceBold12, kColorAccent, kAlignLeft);
   }
 }
 
 void EditorUI::drawListField(Canvas& c, float x, float y, float w, int row,
                              std::string_view caption, bool active) {
-  if (!caption.empty()) drawText(c, x + 2, y - 14, caption, 0, kColorGrey, kAlignLeft);
+  if (!caption.empty()) drawText(c, x + 2, y - 14, caption, kFace10, kColorGrey, kAlignLeft);
   c.fillRoundRectSolid(x, y, w, 20, 4, 0xFF0C0C0D);
   c.strokeRoundRect(x, y, w, 20, 4, 1, row == hoverRow ? kColorAccent : kColorOutline);
   c.pushClip(x + 4, y, w - 18, 20);
-  drawText(c, x + 6, y + 3, listFieldText(row), 1, active ? kColorBright : kColorGrey, kAlignLeft);
+  drawText(c, x + 6, y + 3, listFieldText(row), kFace11, active ? kColorBright : kColorGrey, kAlignLeft);
   c.popClip();
   const float g = x + w - 11;
   const float arrow[6] = {g - 4, y + 8, g + 4, y + 8, g, y + 13};
@@ -135,7 +135,7 @@ void EditorUI::drawToggle(Canvas& c, float x, float y, float w, int row, std::st
   }
   c.strokeRoundRect(x, y, w, 18, 4, 1, on ? kColorAccent : kColorOutline);
   c.fillCircle(x + 9, y + 9, 3.2f, on ? kColorLight : 0xFF48494B);
-  drawText(c, x + 16 + (w - 16) / 2, y + 2, label, 0, on ? kColorLight : kColorGrey, kAlignCenter);
+  drawText(c, x + 16 + (w - 16) / 2, y + 2, label, kFace10, on ? kColorLight : kColorGrey, kAlignCenter);
   pushRegion(x, y, w, 18, kRegionToggle, row);
 }
 
@@ -172,18 +172,18 @@ void EditorUI::drawKnob(Canvas& c, float x, float y, int row, bool active, std::
 
   const bool showValue = row == hoverRow || (dragging && dragKind == kRegionKnob && dragRow == row);
   if (listening && !showValue) {
-    drawText(c, x + 23, y + 41, "LEARN", 0, kColorBlueGrey, kAlignCenter);
+    drawText(c, x + 23, y + 41, "LEARN", kFace10, kColorBlueGrey, kAlignCenter);
   } else if (showValue) {
-    drawText(c, x + 23, y + 41, displayText(row, v), 0, kColorLight, kAlignCenter);
+    drawText(c, x + 23, y + 41, displayText(row, v), kFace10, kColorLight, kAlignCenter);
   } else {
     const std::string_view caption = label.empty() ? std::string_view(info.label) : label;
-    drawText(c, x + 23, y + 41, caption, 0, active ? kColorGrey : 0x6E8C8E92, kAlignCenter);
+    drawText(c, x + 23, y + 41, caption, kFace10, active ? kColorGrey : 0x6E8C8E92, kAlignCenter);
   }
   pushRegion(x, y, 46, 54, kRegionKnob, row);
 }
 
 void EditorUI::drawButton(Canvas& c, float x, float y, float w, float h, std::string_view text,
-                          int actionId, bool selected, FontFace face) {
+                          int actionId, bool selected, Face face) {
   const bool hovered = HitRegion{x, y, w, h, 0, 0}.contains(mouseX, mouseY);
   const Color top = selected ? 0xFF8B5927 : hovered ? 0xFF434446 : 0xFF353637;
   const Color bottom = selected ? 0xFF766250 : 0xFF252527;
@@ -195,10 +195,10 @@ void EditorUI::drawButton(Canvas& c, float x, float y, float w, float h, std::st
 }
 
 void EditorUI::drawTag(Canvas& c, float x, float y, std::string_view text, Color color) {
-  const float w = measureText(c, text, 0) + 14;
+  const float w = measureText(c, text, kFace10) + 14;
   c.fillRoundRectSolid(x, y, w, 15, 4, withAlpha(color, 0x28));
   c.strokeRoundRect(x, y, w, 15, 4, 1, withAlpha(color, 0xC8));
-  drawText(c, x + w / 2, y + 1, text, 0, color, kAlignCenter);
+  drawText(c, x + w / 2, y + 1, text, kFace10, color, kAlignCenter);
 }
 
 void EditorUI::drawEnvelope(Canvas& c, float x, float y, float w, float h, float attack, float decay,

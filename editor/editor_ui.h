@@ -108,7 +108,7 @@ struct EditorUI {
   // A 46 × 54 cell; an empty label shows the row's short label.
   void drawKnob(Canvas& c, float x, float y, int row, bool active, std::string_view label);
   void drawButton(Canvas& c, float x, float y, float w, float h, std::string_view text,
-                  int actionId, bool selected, FontFace face);
+                  int actionId, bool selected, Face face);
   void drawTag(Canvas& c, float x, float y, std::string_view text, Color color);
   // attack, decay, release in seconds; sustain 0…1.
   void drawEnvelope(Canvas& c, float x, float y, float w, float h, float attack, float decay,

@@ -19,7 +19,7 @@ namespace {
 
 constexpr float kTextX = 410;
 constexpr float kTextY = 271;
-constexpr FontFace kFieldFace = 3;
+constexpr Face kFieldFace = kFace14;
 constexpr Color kSelectionColor = 0xFF6A4A22;
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -64,23 +64,23 @@ void paintEntryDialog(EditorUI& ui, Canvas& c) {
   }
   ui.pushRegion(400, 264, 400, 30, kRegionTextField, 0);
   if (!ui.entryError.empty()) {
-    drawText(c, 400, 304, ui.entryError, 0, kColorRed, kAlignLeft);
+    drawText(c, 400, 304, ui.entryError, kFace10, kColorRed, kAlignLeft);
   }
   if (ui.entryMode == 2 && ui.entryConfirm) {
-    drawText(c, 400, 304, "A user program of this name exists. Overwrite it?", 0, kColorAccent,
+    drawText(c, 400, 304, "A user program of this name exists. Overwrite it?", kFace10, kColorAccent,
              kAlignLeft);
-    ui.drawButton(c, 584, 328, 120, 26, "OVERWRITE", kActionOverwrite, false, 4);
-    ui.drawButton(c, 714, 328, 84, 26, "BACK", kActionBackToName, false, 4);
+    ui.drawButton(c, 584, 328, 120, 26, "OVERWRITE", kActionOverwrite, false, kFaceBold12);
+    ui.drawButton(c, 714, 328, 84, 26, "BACK", kActionBackToName, false, kFaceBold12);
     return;
   }
   if (ui.entryMode == 2) {
     const int category = std::clamp(ui.engine.copyProgram().category, 0, kCategoryCount - 1);
     ui.drawButton(c, 400, 328, 200, 26,
                   "CATEGORY: " + std::string(kCategoryNames[static_cast<size_t>(category)]), kActionCategoryMenu,
-                  false, 4);
+                  false, kFaceBold12);
   }
-  ui.drawButton(c, 620, 328, 84, 26, "OK", kActionEntryOk, false, 4);
-  ui.drawButton(c, 714, 328, 84, 26, "CANCEL", kActionEntryCancel, false, 4);
+  ui.drawButton(c, 620, 328, 84, 26, "OK", kActionEntryOk, false, kFaceBold12);
+  ui.drawButton(c, 714, 328, 84, 26, "CANCEL", kActionEntryCancel, false, kFaceBold12);
 }
 
 }  // namespace velkor

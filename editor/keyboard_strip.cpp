@@ -42,7 +42,7 @@ void drawWheel(Canvas& c, float x, float thumbY, const char* label) {
     c.fillRect(x + 5, 616 + 16.25f * static_cast<float>(ridge), 24, 1, 0xFF1D1E1F);
   }
   c.fillRoundRect(x + 3, thumbY, 28, 12, 3, kColorLight, 0xFFA57331);
-  drawText(c, x + 17, 762, label, 0, kColorGrey, kAlignCenter);
+  drawText(c, x + 17, 762, label, kFace10, kColorGrey, kAlignCenter);
 }
 
 bool noteLit(const EditorUI& ui, int note) {
@@ -63,11 +63,11 @@ void paintDrumName(EditorUI& ui, Canvas& c) {
   if (name.empty()) return;
   char text[64];
   std::snprintf(text, sizeof text, "%s%d  %s", kNoteNames[note % 12], note / 12 - 2, name.c_str());
-  const float w = measureText(c, text, 0) + 12;
+  const float w = measureText(c, text, kFace10) + 12;
   const float x = std::clamp(ui.mouseX - w / 2, kKeysX, kKeysX + kKeysWidth - w);
   c.fillRoundRectSolid(x, kDrumLabelY, w, kDrumLabelHeight, 3, 0xFF2A2B2D);
   c.strokeRoundRect(x, kDrumLabelY, w, kDrumLabelHeight, 3, 1, kColorAccent);
-  drawText(c, x + 6, kDrumLabelY + 1, text, 0, kColorLight, kAlignLeft);
+  drawText(c, x + 6, kDrumLabelY + 1, text, kFace10, kColorLight, kAlignLeft);
 }
 
 }  // namespace
@@ -124,11 +124,11 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
   ui.pushRegion(kPitchWheelX, kWheelTop, kWheelWidth, kWheelHeight, kRegionPitchWheel, 0);
   ui.pushRegion(kModWheelX, kWheelTop, kWheelWidth, kWheelHeight, kRegionModWheel, 0);
 
-  ui.drawButton(c, 102, 606, 40, 24, "OCT-", kActionOctaveDown, false, 0);
-  ui.drawButton(c, 102, 634, 40, 24, "OCT+", kActionOctaveUp, false, 0);
+  ui.drawButton(c, 102, 606, 40, 24, "OCT-", kActionOctaveDown, false, kFace10);
+  ui.drawButton(c, 102, 634, 40, 24, "OCT+", kActionOctaveUp, false, kFace10);
   char text[16];
   std::snprintf(text, sizeof text, "C%d", ui.octave - 1);
-  drawText(c, 122, 666, text, 4, kColorAccent, kAlignCenter);
+  drawText(c, 122, 666, text, kFaceBold12, kColorAccent, kAlignCenter);
 
   const int base = keyboardBaseNote(ui.octave);
   for (int e = 0; e < kWhiteKeyCount; ++e) {
@@ -146,7 +146,7 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
     }
     if (e % 7 == 0) {
       std::snprintf(text, sizeof text, "C%d", note / 12 - 2);
-      drawText(c, x + kWhiteKeyWidth / 2, 754, text, 0, 0xFF65676A, kAlignCenter);
+      drawText(c, x + kWhiteKeyWidth / 2, 754, text, kFace10, 0xFF65676A, kAlignCenter);
     }
   }
   for (int block = 0; block < 6; ++block) {

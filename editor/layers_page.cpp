@@ -43,7 +43,7 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
   // The vector corner sits on the source caption's line, right-aligned, clear of the header's
   // LOOP toggle and SYNTH tag.
   if (layer <= 3 && ui.plainValue(kRowVecOn) >= 0.5f) {
-    drawText(c, h - 10, 128, kVectorCorner[layer], 0, kColorBlueGrey, kAlignRight);
+    drawText(c, h - 10, 128, kVectorCorner[layer], kFace10, kColorBlueGrey, kAlignRight);
   }
   ui.drawToggle(c, h - 56, 101, 46, e + kLayerOn, "ON");
 
@@ -78,10 +78,10 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
 
   if (synth) {
     c.fillRoundRectSolid(g + 10, 304, 268, 120, 6, 0xFF121213);
-    drawText(c, g + 144, 320, "This layer plays the SYNTH LAYER.", 4, kColorLight, kAlignCenter);
-    drawText(c, g + 144, 342, "Oscillators, filter and envelopes", 1, kColorGrey, kAlignCenter);
-    drawText(c, g + 144, 358, "are edited on the SYNTH LAYER tab.", 1, kColorGrey, kAlignCenter);
-    ui.drawButton(c, g + 74, 384, 140, 26, "EDIT SYNTH", editSynthAction(layer), false, 4);
+    drawText(c, g + 144, 320, "This layer plays the SYNTH LAYER.", kFaceBold12, kColorLight, kAlignCenter);
+    drawText(c, g + 144, 342, "Oscillators, filter and envelopes", kFace11, kColorGrey, kAlignCenter);
+    drawText(c, g + 144, 358, "are edited on the SYNTH LAYER tab.", kFace11, kColorGrey, kAlignCenter);
+    ui.drawButton(c, g + 74, 384, 140, 26, "EDIT SYNTH", editSynthAction(layer), false, kFaceBold12);
     return;
   }
 
@@ -89,9 +89,9 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
   const bool filterActive = on && ui.plainValue(e + kLayerFt) > 0;
   for (int k = 0; k < 5; ++k) ui.drawKnob(c, g + 4 + 47.0f * k, 338, e + kLayerCut + k, filterActive, "");
   c.fillRect(g + 10, 398, 268, 1, kRuleColor);
-  drawText(c, g + 10, 402, "AMP ENVELOPE", 0, kColorGrey, kAlignLeft);
+  drawText(c, g + 10, 402, "AMP ENVELOPE", kFace10, kColorGrey, kAlignLeft);
   envelopeKnobs(ui, c, g, 416, e + kLayerAa, on);
-  drawText(c, g + 10, 478, "FILTER ENVELOPE", 0, kColorGrey, kAlignLeft);
+  drawText(c, g + 10, 478, "FILTER ENVELOPE", kFace10, kColorGrey, kAlignLeft);
   envelopeKnobs(ui, c, g, 492, e + kLayerFa, filterActive);
 }
 

@@ -18,10 +18,10 @@ void paintVectorPad(EditorUI& ui, Canvas& c, bool on) {
     c.fillRect(838 + b, 152, 1, 282, 0xFF222324);
     c.fillRect(842, 148 + b, 282, 1, 0xFF222324);
   }
-  drawText(c, 844, 154, "1 " + ui.layerSummary(0), 0, kColorBlueGrey, kAlignLeft);
-  drawText(c, 1122, 154, ui.layerSummary(1) + " 2", 0, kColorBlueGrey, kAlignRight);
-  drawText(c, 844, 420, "3 " + ui.layerSummary(2), 0, kColorBlueGrey, kAlignLeft);
-  drawText(c, 1122, 420, ui.layerSummary(3) + " 4", 0, kColorBlueGrey, kAlignRight);
+  drawText(c, 844, 154, "1 " + ui.layerSummary(0), kFace10, kColorBlueGrey, kAlignLeft);
+  drawText(c, 1122, 154, ui.layerSummary(1) + " 2", kFace10, kColorBlueGrey, kAlignRight);
+  drawText(c, 844, 420, "3 " + ui.layerSummary(2), kFace10, kColorBlueGrey, kAlignLeft);
+  drawText(c, 1122, 420, ui.layerSummary(3) + " 4", kFace10, kColorBlueGrey, kAlignRight);
 
   const float cx = 838 + 290 * ui.plainValue(kRowVecX);
   const float cy = 148 + 290 * (1 - ui.plainValue(kRowVecY));
@@ -47,7 +47,7 @@ void paintModVectorPage(EditorUI& ui, Canvas& c) {
 
   ui.drawPanel(c, 12, 420, 370, 162, "CONTROLLERS");
   for (int i = 0; i < 4; ++i) ui.drawKnob(c, 22 + 54.0f * i, 458, kRowMwFlt + i, true, "");
-  drawText(c, 22, 522, "MW = mod wheel (CC1)  AT = channel pressure / breath", 0, kColorGrey,
+  drawText(c, 22, 522, "MW = mod wheel (CC1)  AT = channel pressure / breath", kFace10, kColorGrey,
            kAlignLeft);
 
   ui.drawPanel(c, 390, 98, 380, 316, "VOICE");
@@ -57,8 +57,8 @@ void paintModVectorPage(EditorUI& ui, Canvas& c) {
   for (int i = 0; i < 4; ++i) ui.drawKnob(c, 396 + 54.0f * i, 180, voiceKnobs[i], true, "");
   ui.drawKnob(c, 396, 248, kRowDouble, true, "");
   ui.drawKnob(c, 450, 248, kRowDrift, true, "");
-  drawText(c, 400, 312, "DOUBLE: detuned stereo copy of every sample layer", 0, kColorGrey, kAlignLeft);
-  drawText(c, 400, 326, "DRIFT: per-note analog pitch variation", 0, kColorGrey, kAlignLeft);
+  drawText(c, 400, 312, "DOUBLE: detuned stereo copy of every sample layer", kFace10, kColorGrey, kAlignLeft);
+  drawText(c, 400, 326, "DRIFT: per-note analog pitch variation", kFace10, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 390, 420, 380, 162, "ARPEGGIATOR");
   ui.drawToggle(c, 714, 423, 46, kRowArpOn, "ON");
@@ -68,15 +68,15 @@ void paintModVectorPage(EditorUI& ui, Canvas& c) {
   ui.drawToggle(c, 584, 465, 70, kRowArpLatch, "LATCH");
   const int arpKnobs[3] = {kRowArpOct, kRowArpGate, kRowArpSwing};
   for (int i = 0; i < 3; ++i) ui.drawKnob(c, 400 + 50.0f * i, 494, arpKnobs[i], arp, "");
-  drawText(c, 560, 502, "Plays the held notes;", 0, kColorGrey, kAlignLeft);
-  drawText(c, 560, 516, "rate follows host tempo.", 0, kColorGrey, kAlignLeft);
+  drawText(c, 560, 502, "Plays the held notes;", kFace10, kColorGrey, kAlignLeft);
+  drawText(c, 560, 516, "rate follows host tempo.", kFace10, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 778, 98, 410, 484, "VECTOR MIX  (4 sample layers)");
   ui.drawToggle(c, 1132, 101, 46, kRowVecOn, "ON");
   paintVectorPad(ui, c, ui.plainValue(kRowVecOn) >= 0.5f);
   const int vectorKnobs[4] = {kRowVecX, kRowVecY, kRowVecLr, kRowVecLd};
   for (int i = 0; i < 4; ++i) ui.drawKnob(c, 800 + 60.0f * i, 458, vectorKnobs[i], true, "");
-  drawText(c, 800, 526, "Drag the dot to blend layers 1-4; the LFO circles it.", 0, kColorGrey,
+  drawText(c, 800, 526, "Drag the dot to blend layers 1-4; the LFO circles it.", kFace10, kColorGrey,
            kAlignLeft);
 }
 

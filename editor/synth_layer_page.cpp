@@ -46,7 +46,7 @@ void paintAlgorithmDiagram(Canvas& c, int algorithm, bool fmActive) {
     c.fillRoundRectSolid(cx - 9, v - 7, 18, 13, 3,
                          algorithmOperatorIsCarrier(a, op) ? carrier : modulator);
     const char digit[2] = {static_cast<char>('1' + op), 0};
-    drawText(c, cx, v - 6, digit, 0, 0xFF0C0D0D, kAlignCenter);
+    drawText(c, cx, v - 6, digit, kFace10, 0xFF0C0D0D, kAlignCenter);
   }
 }
 
@@ -67,7 +67,7 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
     ui.drawPanel(c, 12, 98, 300, 236, "SYNTH LAYER  -  LAYER " + std::to_string(b + 1));
     ui.drawToggle(c, 256, 101, 46, e + kLayerOn, "ON");
     ui.drawListField(c, 22, 142, 130, d + kSynthType, "SYNTHESIS", on);
-    ui.drawButton(c, 162, 142, 140, 20, "REMOVE FROM LAYER", removeSynthAction(b), false, 0);
+    ui.drawButton(c, 162, 142, 140, 20, "REMOVE FROM LAYER", removeSynthAction(b), false, kFace10);
   }
   const int topKnobs[6] = {e + kLayerLev, e + kLayerPan, e + kLayerXp, e + kLayerFine, e + kLayerVs, e + kLayerKlo};
   for (int k = 0; k < 6; ++k) ui.drawKnob(c, 16 + 48.0f * k, 170, topKnobs[k], on, "");
@@ -76,13 +76,13 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
 
   const int type = static_cast<int>(ui.plainValue(d + kSynthType));
   if (!attached) {
-    drawText(c, 22, 294, "No layer uses the synth yet: pick a layer", 0, kColorRed, kAlignLeft);
-    drawText(c, 22, 308, "with the L1..L8 buttons at the top right.", 0, kColorRed, kAlignLeft);
+    drawText(c, 22, 294, "No layer uses the synth yet: pick a layer", kFace10, kColorRed, kAlignLeft);
+    drawText(c, 22, 308, "with the L1..L8 buttons at the top right.", kFace10, kColorRed, kAlignLeft);
   } else {
     const char* kind = type == kSynthAnalog   ? "Analog: band-limited osc, unison"
                        : type == kSynthWave ? "Wave: morphing single-cycle tables"
                                    : "FM: 4 operators, 8 algorithms";
-    drawText(c, 22, 294, kind, 0, kColorGrey, kAlignLeft);
+    drawText(c, 22, 294, kind, kFace10, kColorGrey, kAlignLeft);
     int synthLayers = 0;
     for (int l = 0; l < kLayerCount; ++l) {
       if (static_cast<int>(ui.plainValue(layerSourceRow(l))) == kSourceSynth) ++synthLayers;
@@ -90,7 +90,7 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
     drawText(c, 22, 308,
              synthLayers > 1 ? "Several layers use a synth: choose L1..L8 above"
                              : "All oscillators alias-free (mip-mapped)",
-             0, 0xA08C8E92, kAlignLeft);
+             kFace10, 0xA08C8E92, kAlignLeft);
   }
   const bool analog = on && type == kSynthAnalog;
   const bool wave = on && type == kSynthWave;
@@ -111,8 +111,8 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
   ui.drawListField(c, 330, 260, 136, d + kSynthWa, "WAVE A", wave);
   ui.drawListField(c, 330, 302, 136, d + kSynthWb, "WAVE B", wave);
   for (int k = 0; k < 3; ++k) ui.drawKnob(c, 480 + 50.0f * k, 246, d + kSynthMorph + k, wave, "");
-  drawText(c, 482, 304, "M.ENV = Filter/Mod envelope", 0, kColorGrey, kAlignLeft);
-  drawText(c, 482, 318, "M.LFO = LFO 2", 0, kColorGrey, kAlignLeft);
+  drawText(c, 482, 304, "M.ENV = Filter/Mod envelope", kFace10, kColorGrey, kAlignLeft);
+  drawText(c, 482, 318, "M.LFO = LFO 2", kFace10, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 748, 98, 440, 236, "FM OPERATORS");
   ui.drawListField(c, 758, 142, 70, d + kSynthAlg, "ALGO", fm);
@@ -123,8 +123,8 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
                      caption, fm);
   }
   for (int k = 0; k < 5; ++k) ui.drawKnob(c, 760 + 52.0f * k, 218, d + kSynthM2 + k, fm, "");
-  drawText(c, 760, 280, "Modulator depth follows the Filter/Mod envelope.", 0, kColorGrey, kAlignLeft);
-  drawText(c, 760, 294, "Index is limited per note to stay below Nyquist.", 0, kColorGrey, kAlignLeft);
+  drawText(c, 760, 280, "Modulator depth follows the Filter/Mod envelope.", kFace10, kColorGrey, kAlignLeft);
+  drawText(c, 760, 294, "Index is limited per note to stay below Nyquist.", kFace10, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 12, 342, 420, 240, "FILTER");
   ui.drawListField(c, 22, 386, 100, d + kSynthFt, "TYPE", on);

@@ -37,7 +37,7 @@ void paintLayerGroups(EditorUI& ui, Canvas& c) {
     const float x = group == 0 ? 926.0f : 1060.0f;
     const bool selected = ui.layerGroup == group;
     drawRowBox(c, x, 128, selected);
-    const float labelWidth = drawText(c, x + 10, 72, group == 0 ? "LAYERS 1-4" : "LAYERS 5-8", 4,
+    const float labelWidth = drawText(c, x + 10, 72, group == 0 ? "LAYERS 1-4" : "LAYERS 5-8", kFaceBold12,
                                       selected ? kColorLight : kColorGrey, kAlignLeft);
     const float ledX = std::max(x + 92, x + 10 + labelWidth + 7);
     for (int k = 0; k < 4; ++k) {
@@ -49,20 +49,20 @@ void paintLayerGroups(EditorUI& ui, Canvas& c) {
   }
   const int count = ui.activeLayerCount();
   if (count < 2) {
-    drawText(c, 914, 72, "SINGLE: 1 layer active", 1, kColorBlueGrey, kAlignRight);
+    drawText(c, 914, 72, "SINGLE: 1 layer active", kFace11, kColorBlueGrey, kAlignRight);
   } else {
     char text[40];
     std::snprintf(text, sizeof text, "COMBI: %d layers active", count);
-    drawText(c, 914, 72, text, 1, kColorAccent, kAlignRight);
+    drawText(c, 914, 72, text, kFace11, kColorAccent, kAlignRight);
   }
 }
 
 void paintSynthLayerButtons(EditorUI& ui, Canvas& c) {
   const int edited = ui.synthLayer();
   if (edited < 0) {
-    drawText(c, 906, 72, "ATTACH THE SYNTH TO LAYER:", 1, kColorRed, kAlignRight);
+    drawText(c, 906, 72, "ATTACH THE SYNTH TO LAYER:", kFace11, kColorRed, kAlignRight);
   } else {
-    drawText(c, 906, 72, "SYNTH LAYER ON:", 1, kColorGrey, kAlignRight);
+    drawText(c, 906, 72, "SYNTH LAYER ON:", kFace11, kColorGrey, kAlignRight);
   }
   for (int j = 0; j < kLayerCount; ++j) {
     const float x = 916.0f + 34.0f * static_cast<float>(j);
@@ -82,7 +82,7 @@ void paintSynthLayerButtons(EditorUI& ui, Canvas& c) {
     }
     char text[8];
     std::snprintf(text, sizeof text, "L%d", j + 1);
-    drawText(c, x + 15, 70, text, 4, label, kAlignCenter);
+    drawText(c, x + 15, 70, text, kFaceBold12, label, kAlignCenter);
     c.fillRect(x + 8, 87, 14, 2, synth ? kColorLight : on ? kColorBlueGrey : 0xFF353638);
     ui.pushRegion(x, kTabRowY, 30, kTabHeight, kRegionButton, attachSynthAction(j));
   }
@@ -94,10 +94,10 @@ void paintTabHeader(EditorUI& ui, Canvas& c) {
   const bool browserOpen = ui.overlay == kOverlayBrowser;
   float x = 12;
   for (int t = 0; t < 4; ++t) {
-    const float w = measureText(c, kTabLabels[t], 4) + 36;
+    const float w = measureText(c, kTabLabels[t], kFaceBold12) + 36;
     const bool selected = t == ui.tab && !browserOpen;
     drawRowBox(c, x, w, selected);
-    drawText(c, x + w / 2, 72, kTabLabels[t], 4, selected ? kColorLight : kColorGrey,
+    drawText(c, x + w / 2, 72, kTabLabels[t], kFaceBold12, selected ? kColorLight : kColorGrey,
              kAlignCenter);
     ui.pushRegion(x, kTabRowY, w, kTabHeight, kRegionTab, t);
     x += w + 6;

@@ -58,7 +58,7 @@ void forEachGlyph(std::string_view text, Visit visit) {
 
 }  // namespace
 
-const GlyphAtlas& atlasFor(FontFace face, float scale) {
+const GlyphAtlas& atlasFor(Face face, float scale) {
   if (face < 0 || face >= kFaceCount) return kGlyphAtlases[0];
   const int32_t resolution = scale >= 1.4f ? 2 : 1;
   for (const GlyphAtlas& atlas : kGlyphAtlases) {
@@ -90,19 +90,19 @@ std::vector<uint32_t> decodeUtf8(std::string_view text) {
   return out;
 }
 
-float measureText(const Canvas& canvas, std::string_view text, FontFace face) {
+float measureText(const Canvas& canvas, std::string_view text, Face face) {
   const GlyphAtlas& atlas = atlasFor(face, canvas.scale);
   int64_t sum = 0;
   forEachGlyph(text, [&](int g) { sum += atlas.glyphs[g].advance; });
   return static_cast<float>(sum) / 16.0f / static_cast<float>(atlas.resolution);
 }
 
-float lineHeight(const Canvas& canvas, FontFace face) {
+float lineHeight(const Canvas& canvas, Face face) {
   const GlyphAtlas& atlas = atlasFor(face, canvas.scale);
   return static_cast<float>(atlas.atlasHeight) / static_cast<float>(atlas.resolution);
 }
 
-float drawText(Canvas& canvas, float x, float y, std::string_view text, FontFace face, Color color,
+float drawText(Canvas& canvas, float x, float y, std::string_view text, Face face, Color color,
                int32_t align) {
   const GlyphAtlas& atlas = atlasFor(face, canvas.scale);
   const float width = measureText(canvas, text, face);

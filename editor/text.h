@@ -11,8 +11,17 @@
 
 namespace velkor {
 
-// Face ids 0…7: 10, 11, 12, 14 px regular; 12, 16, 20 px bold; 30 px display.
-using FontFace = int32_t;
+// The eight faces, named by style and pixel size; the value indexes the atlases.
+enum Face : int32_t {
+  kFace10 = 0,
+  kFace11 = 1,
+  kFace12 = 2,
+  kFace14 = 3,
+  kFaceBold12 = 4,
+  kFaceBold16 = 5,
+  kFaceBold20 = 6,
+  kFaceDisplay30 = 7,
+};
 inline constexpr int kFaceCount = 8;
 inline constexpr int kGlyphCount = 100;
 inline constexpr int kAtlasCount = 16;
@@ -41,18 +50,18 @@ extern const GlyphAtlas kGlyphAtlases[kAtlasCount];
 
 // The atlas for a face at a canvas scale: resolution 2 from scale 1.4 on, else 1; the first
 // atlas when the face is unknown.
-const GlyphAtlas& atlasFor(FontFace face, float scale);
+const GlyphAtlas& atlasFor(Face face, float scale);
 // Glyph index 0…99 of a code point; "?" (31) for anything without a glyph.
 int glyphIndex(uint32_t codePoint);
 // Code points of a UTF-8 string; malformed bytes become "?" (63).
 std::vector<uint32_t> decodeUtf8(std::string_view text);
 // Width in logical units at the canvas's scale.
-float measureText(const Canvas& canvas, std::string_view text, FontFace face);
+float measureText(const Canvas& canvas, std::string_view text, Face face);
 // Line height in logical units at the canvas's scale (atlasHeight / resolution).
-float lineHeight(const Canvas& canvas, FontFace face);
+float lineHeight(const Canvas& canvas, Face face);
 // Draws text with its line box's top at y; align: x is the left edge, the centre or the right
 // edge. Returns the measured width.
-float drawText(Canvas& canvas, float x, float y, std::string_view text, FontFace face,
+float drawText(Canvas& canvas, float x, float y, std::string_view text, Face face,
                Color color, int32_t align);
 
 }  // namespace velkor

@@ -49,7 +49,7 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   c.fillRect(0, 61, 1200, 1, 0x5AE9A54C);
 
   ui.drawLogo(c, 12, 9, 44);
-  drawText(c, 64, 10, "VELKOR", 7, kColorBright, kAlignLeft);
+  drawText(c, 64, 10, "VELKOR", kFaceDisplay30, kColorBright, kAlignLeft);
 
   // The sound box: number, category and name of the current program.
   c.fillRoundRectSolid(284, 9, 560, 44, 6, 0xFF0D0D0E);
@@ -70,15 +70,15 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
     line1 += kCategoryNames[static_cast<size_t>(category)];
     if (entry.isUser) line1 += "  (User)";
   }
-  const float line1Width = drawText(c, 296, 13, line1, 0, kSoundBoxLine1, kAlignLeft);
+  const float line1Width = drawText(c, 296, 13, line1, kFace10, kSoundBoxLine1, kAlignLeft);
   const float nameWidth =
-      drawText(c, 296, 26, ui.engine.currentName(), 6, kSoundBoxName, kAlignLeft);
+      drawText(c, 296, 26, ui.engine.currentName(), kFaceBold20, kSoundBoxName, kAlignLeft);
   // An edited program is marked until it is saved or another program is loaded: "EDITED" on
   // the first line, and a dot beside the name where the name leaves room before the tag.
   if (ui.engine.programEdited.load()) {
-    drawText(c, 296 + line1Width + 14, 13, "\u2022 EDITED", 0, kColorAccent, kAlignLeft);
+    drawText(c, 296 + line1Width + 14, 13, "\u2022 EDITED", kFace10, kColorAccent, kAlignLeft);
     if (296 + nameWidth + 24 < kEditedDotLimit) {
-      drawText(c, 296 + nameWidth + 8, 26, "\u2022", 6, kColorAccent, kAlignLeft);
+      drawText(c, 296 + nameWidth + 8, 26, "\u2022", kFaceBold20, kColorAccent, kAlignLeft);
     }
   }
 
@@ -92,25 +92,25 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   }
 
   const bool favourite = listed && Favourites::instance().isFavouriteEntry(entry);
-  drawText(c, 832, 13, favourite ? "\u2605" : "\u2606", 3, favourite ? kColorLight : kStarOff,
+  drawText(c, 832, 13, favourite ? "\u2605" : "\u2606", kFace14, favourite ? kColorLight : kStarOff,
            kAlignRight);
   ui.pushRegion(814, 10, 26, 22, kRegionButton, kActionFavourite);
 
-  ui.drawButton(c, 852, 9, 26, 21, "\u25C0", kActionPrevious, false, 0);
-  ui.drawButton(c, 852, 32, 26, 21, "\u25B6", kActionNext, false, 0);
-  ui.drawButton(c, 884, 9, 78, 21, "BROWSE", kActionBrowse, ui.overlay == kOverlayBrowser, 4);
-  ui.drawButton(c, 884, 32, 78, 21, "SAVE", kActionSave, false, 4);
+  ui.drawButton(c, 852, 9, 26, 21, "\u25C0", kActionPrevious, false, kFace10);
+  ui.drawButton(c, 852, 32, 26, 21, "\u25B6", kActionNext, false, kFace10);
+  ui.drawButton(c, 884, 9, 78, 21, "BROWSE", kActionBrowse, ui.overlay == kOverlayBrowser, kFaceBold12);
+  ui.drawButton(c, 884, 32, 78, 21, "SAVE", kActionSave, false, kFaceBold12);
   // Undo and redo for hosts that keep the keys; A/B switches between the stored program and
   // its edit while there is one (at the sound box's right end, below the star).
-  ui.drawButton(c, 968, 9, 54, 21, "UNDO", kActionUndo, false, 0);
-  ui.drawButton(c, 968, 32, 54, 21, "REDO", kActionRedo, false, 0);
-  if (ui.canCompare()) ui.drawButton(c, 806, 34, 34, 16, "A/B", kActionCompare, ui.comparing(), 0);
-  ui.drawButton(c, 1028, 9, 80, 24, "OPTIONS", kActionOptions, ui.overlay == kOverlayOptions, 4);
-  ui.drawButton(c, 1112, 9, 76, 24, "ABOUT", kActionAbout, ui.overlay == kOverlayAbout, 4);
+  ui.drawButton(c, 968, 9, 54, 21, "UNDO", kActionUndo, false, kFace10);
+  ui.drawButton(c, 968, 32, 54, 21, "REDO", kActionRedo, false, kFace10);
+  if (ui.canCompare()) ui.drawButton(c, 806, 34, 34, 16, "A/B", kActionCompare, ui.comparing(), kFace10);
+  ui.drawButton(c, 1028, 9, 80, 24, "OPTIONS", kActionOptions, ui.overlay == kOverlayOptions, kFaceBold12);
+  ui.drawButton(c, 1112, 9, 76, 24, "ABOUT", kActionAbout, ui.overlay == kOverlayAbout, kFaceBold12);
 
   char voices[32];
   std::snprintf(voices, sizeof voices, "VOICES %d", ui.engine.activeVoices.load());
-  drawText(c, 1028, 40, voices, 0, kColorGrey, kAlignLeft);
+  drawText(c, 1028, 40, voices, kFace10, kColorGrey, kAlignLeft);
   // What shapes the playing beside the program: MPE and the tuning's name.
   const PlayingSettings playing = ui.engine.playingSettings();
   std::string playingText = playing.mpe ? "MPE" : "";
@@ -118,7 +118,7 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   if (!playingText.empty()) {
     // At the right end of the sound box's first line, before the favourite star.
     c.pushClip(560, 8, 256, 16);
-    drawText(c, 814, 13, playingText, 0, kColorAccent, kAlignRight);
+    drawText(c, 814, 13, playingText, kFace10, kColorAccent, kAlignRight);
     c.popClip();
   }
 

@@ -24,7 +24,7 @@ constexpr float kPadding = 4;
 constexpr float kCheckColumn = 22;   // room for the check mark left of the text
 constexpr float kArrowColumn = 26;   // room for the submenu arrow right of the text
 constexpr float kMinWidth = 120;
-constexpr FontFace kMenuFace = 1;
+constexpr Face kMenuFace = kFace11;
 constexpr Color kMenuBackground = 0xFF1B1C1D;
 constexpr Color kMenuHover = 0xFF615042;
 constexpr Color kMenuGreyed = 0xFF5C5E62;
@@ -82,7 +82,7 @@ void drawMenu(Canvas& canvas, const std::vector<MenuItem>& menu, const MenuLayou
     if (item.checked) drawText(canvas, 11, textY, "\u2022", kMenuFace, enabled ? kColorAccent : kMenuGreyed, kAlignCenter);
     drawText(canvas, kCheckColumn, textY, item.text, kMenuFace, textColor, kAlignLeft);
     if (!item.children.empty())
-      drawText(canvas, w - 12, top + (h - lineHeight(canvas, 0)) / 2, "\u25B6", 0,
+      drawText(canvas, w - 12, top + (h - lineHeight(canvas, kFace10)) / 2, "\u25B6", kFace10,
                enabled ? kColorGrey : kMenuGreyed, kAlignCenter);
   }
   canvas.popClip();

@@ -19,13 +19,13 @@ constexpr float kTextLeft = 64;
 constexpr float kTextWidth = kBoxWidth - kTextLeft - 20;
 constexpr float kLineHeight = 16;
 constexpr float kButtonWidth = 84, kButtonHeight = 24;
-constexpr FontFace kTextFace = 1;
+constexpr Face kTextFace = kFace11;
 
 float boxHeight(size_t lines) { return 28 + std::max<float>(2, float(lines)) * kLineHeight + 56; }
 
 }  // namespace
 
-std::vector<std::string> wrapText(const Canvas& canvas, const std::string& text, int face,
+std::vector<std::string> wrapText(const Canvas& canvas, const std::string& text, Face face,
                                   float width) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -84,7 +84,7 @@ void X11WarningBox::draw() {
   c.fillRect(0, 0, w, 3, kColorRed);
   // The warning sign: a red disc with an exclamation mark.
   c.fillCircle(34, 42, 16, kColorRed);
-  drawText(c, 34, 42 - lineHeight(c, 5) / 2, "!", 5, 0xFFFFFFFF, kAlignCenter);
+  drawText(c, 34, 42 - lineHeight(c, kFaceBold16) / 2, "!", kFaceBold16, 0xFFFFFFFF, kAlignCenter);
   float y = 28;
   for (const std::string& line : lines_) {
     drawText(c, kTextLeft, y, line, kTextFace, kColorBright, kAlignLeft);
@@ -95,7 +95,7 @@ void X11WarningBox::draw() {
                   0xFF252527);
   c.strokeRoundRect(bx, by, kButtonWidth, kButtonHeight, 5, 1,
                     buttonHover_ ? kColorAccent : kColorOutline);
-  drawText(c, bx + kButtonWidth / 2, by + (kButtonHeight - lineHeight(c, 4)) / 2 + 1, "OK", 4,
+  drawText(c, bx + kButtonWidth / 2, by + (kButtonHeight - lineHeight(c, kFaceBold12)) / 2 + 1, "OK", kFaceBold12,
            kColorBright, kAlignCenter);
   surface_.put(c.pixels.data(), c.pixelWidth, c.pixelHeight, c.pixelWidth, c.pixelHeight);
 }

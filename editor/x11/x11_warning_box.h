@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/canvas.h"
+#include "editor/text.h"
 #include "editor/x11/x11_surface.h"
 
 namespace velkor {
@@ -17,7 +18,7 @@ class X11Connection;
 
 // Breaks text into lines no wider than width (logical) in face at canvas's scale; explicit
 // line breaks are kept and over-long words are cut.
-std::vector<std::string> wrapText(const Canvas& canvas, const std::string& text, int face,
+std::vector<std::string> wrapText(const Canvas& canvas, const std::string& text, Face face,
                                   float width);
 
 class X11WarningBox {

@@ -169,7 +169,7 @@ TEST_F(Controls, EachControlPushesItsRegion) {
   ui.drawKnob(c, 100, 100, row("l1cut"), true, "");
   ui.drawListField(c, 200, 100, 120, row("l1ft"), "FILTER", true);
   ui.drawToggle(c, 400, 100, 80, row("l1on"), "ON");
-  ui.drawButton(c, 500, 100, 60, 20, "OK", 21, false, 4);
+  ui.drawButton(c, 500, 100, 60, 20, "OK", 21, false, kFaceBold12);
   const std::vector<HitRegion> expected = {
       {100, 100, 46, 54, kRegionKnob, row("l1cut")},
       {200, 100, 120, 20, kRegionListField, row("l1ft")},

@@ -78,7 +78,7 @@ class FrameTest : public EditorFixture {
   int tabsEnd() const {
     float x = 12;
     for (const char* label : {"LAYERS", "SYNTH LAYER", "MOD & VECTOR", "EFFECTS"}) {
-      x += measureText(canvas, label, 4) + 36 + 6;
+      x += measureText(canvas, label, kFaceBold12) + 36 + 6;
     }
     return static_cast<int>(x);
   }
@@ -179,7 +179,7 @@ TEST_F(FrameTest, RegionsOfTheFrame) {
   float x = 12;
   const char* labels[] = {"LAYERS", "SYNTH LAYER", "MOD & VECTOR", "EFFECTS"};
   for (int t = 0; t < 4; ++t) {
-    const float w = measureText(canvas, labels[t], 4) + 36;
+    const float w = measureText(canvas, labels[t], kFaceBold12) + 36;
     const HitRegion* r = regionAt(x + w - 0.5f, 80);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, kRegionTab);
@@ -189,7 +189,7 @@ TEST_F(FrameTest, RegionsOfTheFrame) {
 }
 
 TEST_F(FrameTest, SelectedTabAndTheBrowserHidingIt) {
-  const float layersMid = 12 + (measureText(canvas, "LAYERS", 4) + 36) / 2;
+  const float layersMid = 12 + (measureText(canvas, "LAYERS", kFaceBold12) + 36) / 2;
   paint();
   EXPECT_EQ(pixel(static_cast<int>(layersMid), 66), kColorAccent) << "selected: accent outline";
   EXPECT_TRUE(hasRegion(kRegionButton, 9100));
@@ -208,21 +208,21 @@ TEST_F(FrameTest, LayerCountInTagAndCaption) {
   paint();
   // Caption right-aligned at 914 on the tab row; tag at 694 inside the sound box.
   auto caption = inkColumns(tabsEnd(), 914, 72, 88, kColorFrame);
-  EXPECT_NEAR(caption.first, 914 - measureText(canvas, "SINGLE: 1 layer active", 1), 3);
+  EXPECT_NEAR(caption.first, 914 - measureText(canvas, "SINGLE: 1 layer active", kFace11), 3);
   Color core = brightest(caption.first, caption.second + 1, 72, 88);
   EXPECT_GT(core & 0xFF, core >> 16 & 0xFF) << "blue-grey";
   auto tag = inkColumns(694, 812, 39, 40, 0xFF0D0D0E);
   EXPECT_EQ(tag.first, 694);
-  EXPECT_NEAR(tag.second, 694 + measureText(canvas, "SINGLE", 0) + 14 - 1, 1);
+  EXPECT_NEAR(tag.second, 694 + measureText(canvas, "SINGLE", kFace10) + 14 - 1, 1);
 
   for (int layer = 0; layer < 3; ++layer) setLayerOn(layer, true);
   paint();
   caption = inkColumns(tabsEnd(), 914, 72, 88, kColorFrame);
-  EXPECT_NEAR(caption.first, 914 - measureText(canvas, "COMBI: 3 layers active", 1), 3);
+  EXPECT_NEAR(caption.first, 914 - measureText(canvas, "COMBI: 3 layers active", kFace11), 3);
   core = brightest(caption.first, caption.second + 1, 72, 88);
   EXPECT_GT(core >> 16 & 0xFF, core & 0xFF) << "accent";
   tag = inkColumns(694, 812, 39, 40, 0xFF0D0D0E);
-  EXPECT_NEAR(tag.second, 694 + measureText(canvas, "COMBI  3 LAYERS", 0) + 14 - 1, 1);
+  EXPECT_NEAR(tag.second, 694 + measureText(canvas, "COMBI  3 LAYERS", kFace10) + 14 - 1, 1);
 }
 
 TEST_F(FrameTest, LayerGroupButtonsAndLeds) {
@@ -244,7 +244,7 @@ TEST_F(FrameTest, SynthLayerButtons) {
   ui->tab = kTabSynthLayer;
   paint();
   auto caption = inkColumns(tabsEnd(), 906, 72, 88, kColorFrame);
-  EXPECT_NEAR(caption.first, 906 - measureText(canvas, "ATTACH THE SYNTH TO LAYER:", 1), 3);
+  EXPECT_NEAR(caption.first, 906 - measureText(canvas, "ATTACH THE SYNTH TO LAYER:", kFace11), 3);
   Color core = brightest(caption.first, caption.second + 1, 72, 88);
   EXPECT_GT(core >> 16 & 0xFF, 2 * (core >> 8 & 0xFF)) << "red";
   EXPECT_FALSE(hasRegion(kRegionButton, 9100));
@@ -254,7 +254,7 @@ TEST_F(FrameTest, SynthLayerButtons) {
   ui->synthTarget = 6;
   paint();
   caption = inkColumns(tabsEnd(), 906, 72, 88, kColorFrame);
-  EXPECT_NEAR(caption.first, 906 - measureText(canvas, "SYNTH LAYER ON:", 1), 3);
+  EXPECT_NEAR(caption.first, 906 - measureText(canvas, "SYNTH LAYER ON:", kFace11), 3);
   const auto buttonX = [](int j) { return 916 + 34 * j; };
   EXPECT_EQ(pixel(buttonX(6) + 15, 66), kColorLight) << "the edited layer: light 2 px outline";
   EXPECT_EQ(pixel(buttonX(6) + 15, 67), kColorLight);

@@ -562,7 +562,7 @@ TEST_F(InputTest, OpenOptionsOrAboutCloseOnAnyClickOutsideTheirRegions) {
 TEST_F(InputTest, TabsAndTopBarButtons) {
   ui->overlay = kOverlayBrowser;
   paint();
-  const float x = 12 + measureText(canvas, "LAYERS", 4) + 36 + 6 + 5;  // inside tab 1
+  const float x = 12 + measureText(canvas, "LAYERS", kFaceBold12) + 36 + 6 + 5;  // inside tab 1
   ui->onMouseDown(x, 80, kLeft, 0, false);
   EXPECT_EQ(ui->tab, kTabSynthLayer);
   EXPECT_EQ(ui->overlay, kOverlayNone);

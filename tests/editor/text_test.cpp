@@ -96,7 +96,7 @@ TEST(TextAtlases, SixteenAtlasesInTheTableFormat) {
 
 TEST(TextAtlases, ChoiceByFaceAndScale) {
   struct Case {
-    FontFace face;
+    int face;  // unknown faces (8, −1) too
     float scale;
     int size, resolution, style;
   };
@@ -104,27 +104,27 @@ TEST(TextAtlases, ChoiceByFaceAndScale) {
                         {3, 0.5f, 14, 1, 0},  {4, 2.0f, 12, 2, 1},  {6, 3.0f, 20, 2, 1},
                         {7, 1.0f, 30, 1, 2},  {8, 2.0f, 10, 1, 0},  {-1, 1.0f, 10, 1, 0}};
   for (const Case& k : cases) {
-    const GlyphAtlas& atlas = atlasFor(k.face, k.scale);
+    const GlyphAtlas& atlas = atlasFor(static_cast<Face>(k.face), k.scale);
     EXPECT_EQ(atlas.size, k.size) << k.face << " at " << k.scale;
     EXPECT_EQ(atlas.resolution, k.resolution) << k.face << " at " << k.scale;
     EXPECT_EQ(atlas.style, k.style) << k.face << " at " << k.scale;
   }
-  EXPECT_FLOAT_EQ(lineHeight(blank(1, 1, 1.0f), 0), 15.0f);
-  EXPECT_FLOAT_EQ(lineHeight(blank(1, 1, 2.0f), 0), 13.5f);
+  EXPECT_FLOAT_EQ(lineHeight(blank(1, 1, 1.0f), kFace10), 15.0f);
+  EXPECT_FLOAT_EQ(lineHeight(blank(1, 1, 2.0f), kFace10), 13.5f);
 }
 
 TEST(TextMeasure, SumOfAdvancesInLogicalUnits) {
   const Canvas one = blank(1, 1, 1.0f), two = blank(1, 1, 2.0f);
-  EXPECT_EQ(measureText(one, "", 0), 0.0f);
-  const GlyphAtlas& a1 = atlasFor(0, 1.0f);
-  EXPECT_FLOAT_EQ(measureText(one, "AW", 0),
+  EXPECT_EQ(measureText(one, "", kFace10), 0.0f);
+  const GlyphAtlas& a1 = atlasFor(kFace10, 1.0f);
+  EXPECT_FLOAT_EQ(measureText(one, "AW", kFace10),
                   static_cast<float>(a1.glyphs['A' - 32].advance + a1.glyphs['W' - 32].advance) / 16);
-  const GlyphAtlas& a2 = atlasFor(0, 2.0f);
-  EXPECT_FLOAT_EQ(measureText(two, "A", 0), static_cast<float>(a2.glyphs['A' - 32].advance) / 32);
+  const GlyphAtlas& a2 = atlasFor(kFace10, 2.0f);
+  EXPECT_FLOAT_EQ(measureText(two, "A", kFace10), static_cast<float>(a2.glyphs['A' - 32].advance) / 32);
   // The star is glyph 95; é is measured as "?".
-  EXPECT_FLOAT_EQ(measureText(one, "\xE2\x98\x85 Favourites", 0),
-                  static_cast<float>(a1.glyphs[95].advance) / 16 + measureText(one, " Favourites", 0));
-  EXPECT_FLOAT_EQ(measureText(one, "caf\xC3\xA9", 0), measureText(one, "caf?", 0));
+  EXPECT_FLOAT_EQ(measureText(one, "\xE2\x98\x85 Favourites", kFace10),
+                  static_cast<float>(a1.glyphs[95].advance) / 16 + measureText(one, " Favourites", kFace10));
+  EXPECT_FLOAT_EQ(measureText(one, "caf\xC3\xA9", kFace10), measureText(one, "caf?", kFace10));
 }
 
 // Columns of the leftmost and rightmost pixels that differ from black.
@@ -144,10 +144,10 @@ std::pair<int, int> inkColumns(const Canvas& c) {
 TEST(TextDraw, AtExactlyItsOwnSizeTheAtlasIsBlittedUnscaled) {
   for (float scale : {1.0f, 2.0f}) {
     Canvas c = blank(40, 30, scale);
-    const float width = drawText(c, 3, 2, "A", 0, 0xFFFFFFFF, kAlignLeft);
-    const GlyphAtlas& atlas = atlasFor(0, scale);
+    const float width = drawText(c, 3, 2, "A", kFace10, 0xFFFFFFFF, kAlignLeft);
+    const GlyphAtlas& atlas = atlasFor(kFace10, scale);
     const GlyphEntry& e = atlas.glyphs['A' - 32];
-    EXPECT_FLOAT_EQ(width, measureText(c, "A", 0));
+    EXPECT_FLOAT_EQ(width, measureText(c, "A", kFace10));
     const int left = static_cast<int>(3 * scale), top = static_cast<int>(2 * scale);
     for (int r = 0; r < atlas.atlasHeight; ++r) {
       for (int k = 0; k < e.cellWidth; ++k) {
@@ -162,8 +162,8 @@ TEST(TextDraw, AtExactlyItsOwnSizeTheAtlasIsBlittedUnscaled) {
 TEST(TextDraw, ScaledTextIsResampledAtTheScaledSize) {
   // At 1.5 the 2× atlas is drawn at 0.75 of its size; the ink is about 0.75 as wide.
   Canvas big = blank(100, 30, 2.0f), mid = blank(100, 30, 1.5f);
-  drawText(big, 0, 0, "WWW", 3, 0xFFFFFFFF, kAlignLeft);
-  drawText(mid, 0, 0, "WWW", 3, 0xFFFFFFFF, kAlignLeft);
+  drawText(big, 0, 0, "WWW", kFace14, 0xFFFFFFFF, kAlignLeft);
+  drawText(mid, 0, 0, "WWW", kFace14, 0xFFFFFFFF, kAlignLeft);
   const auto [bigLo, bigHi] = inkColumns(big);
   const auto [midLo, midHi] = inkColumns(mid);
   EXPECT_NEAR(static_cast<double>(midHi - midLo), 0.75 * (bigHi - bigLo), 2.0);
@@ -171,7 +171,7 @@ TEST(TextDraw, ScaledTextIsResampledAtTheScaledSize) {
 
 TEST(TextDraw, EmptyTextDrawsNothingAndAlignmentMovesThePen) {
   Canvas c = blank(60, 20, 1.0f);
-  EXPECT_EQ(drawText(c, 10, 2, "", 1, 0xFFFFFFFF, kAlignLeft), 0.0f);
+  EXPECT_EQ(drawText(c, 10, 2, "", kFace11, 0xFFFFFFFF, kAlignLeft), 0.0f);
   EXPECT_EQ(inkColumns(c).second, -1);
 
   // Right-aligned text ends at its x whatever its length: the last glyph lands on the same
@@ -179,7 +179,7 @@ TEST(TextDraw, EmptyTextDrawsNothingAndAlignmentMovesThePen) {
   int lastInk = -1;
   for (const char* text : {"H", "iiH", "Many glyphs H"}) {
     Canvas r = blank(1000, 20, 1.0f);
-    drawText(r, 914, 2, text, 1, 0xFFFFFFFF, kAlignRight);
+    drawText(r, 914, 2, text, kFace11, 0xFFFFFFFF, kAlignRight);
     const int hi = inkColumns(r).second;
     EXPECT_LE(hi, 914) << text;
     if (lastInk >= 0) {
@@ -188,7 +188,7 @@ TEST(TextDraw, EmptyTextDrawsNothingAndAlignmentMovesThePen) {
     lastInk = hi;
   }
   Canvas m = blank(200, 20, 1.0f);
-  drawText(m, 100, 2, "centred", 2, 0xFFFFFFFF, kAlignCenter);
+  drawText(m, 100, 2, "centred", kFace12, 0xFFFFFFFF, kAlignCenter);
   const auto [lo, hi] = inkColumns(m);
   EXPECT_NEAR((lo + hi) / 2.0, 100.0, 2.0);
 }
@@ -196,11 +196,11 @@ TEST(TextDraw, EmptyTextDrawsNothingAndAlignmentMovesThePen) {
 TEST(TextDraw, RespectsTheClip) {
   Canvas c = blank(100, 20, 1.0f);
   c.pushClip(0, 0, 20, 20);
-  drawText(c, 2, 2, "clipped text", 3, 0xFFFFFFFF, kAlignLeft);
+  drawText(c, 2, 2, "clipped text", kFace14, 0xFFFFFFFF, kAlignLeft);
   EXPECT_LT(inkColumns(c).second, 20);
   Canvas s = blank(100, 20, 1.3f);  // resampling path
   s.pushClip(0, 0, 20, 20);
-  drawText(s, 2, 2, "clipped text", 3, 0xFFFFFFFF, kAlignLeft);
+  drawText(s, 2, 2, "clipped text", kFace14, 0xFFFFFFFF, kAlignLeft);
   EXPECT_LT(inkColumns(s).second, 26);
 }
 

@@ -12,7 +12,7 @@ using namespace velkor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const FontFace face = static_cast<FontFace>(data[0] % 10) - 1;  // −1…8: unknown faces too
+  const Face face = static_cast<Face>(data[0] % 10 - 1);  // −1…8: unknown faces too
   const float scale = 0.5f + static_cast<float>(data[1]) / 255.0f * 2.5f;
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 

@@ -847,9 +847,9 @@ TEST(WindowHostLayout, MenuItemsAndWrappedText) {
 
   Canvas c;
   c.scale = 1.0f;
-  const auto lines = wrapText(c, "Could not load a-very-long-file-name-that-cannot-fit-anywhere.wav: not a RIFF file\nsecond", 1, 150);
+  const auto lines = wrapText(c, "Could not load a-very-long-file-name-that-cannot-fit-anywhere.wav: not a RIFF file\nsecond", kFace11, 150);
   ASSERT_GE(lines.size(), 3u);
-  for (const auto& line : lines) EXPECT_LE(measureText(c, line, 1), 150.0f) << line;
+  for (const auto& line : lines) EXPECT_LE(measureText(c, line, kFace11), 150.0f) << line;
   EXPECT_EQ(lines.back(), "second");
 }
 
