@@ -78,7 +78,8 @@ void drawMenuPicture(Canvas& c, float x, float y, const std::vector<MenuItem>& m
     const Color ink = item.enabled ? 0xFF101010 : 0xFF9A9A9A;
     if (item.checked) drawText(c, x + 8, ty + 2, "\xE2\x80\xA2", kFace11, ink, kAlignLeft);
     drawText(c, x + 22, ty + 2, item.text, kFace11, ink, kAlignLeft);
-    if (!item.children.empty()) drawText(c, x + width - 8, ty + 3, "\xE2\x96\xB6", kFace10, ink, kAlignRight);
+    if (!item.children.empty())
+      drawText(c, x + width - 8, ty + 3, "\xE2\x96\xB6", kFace10, ink, kAlignRight);
     ty += 19;
   }
 }
@@ -88,8 +89,8 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
   c.clear(kColorFrame);
 
   // Title row: the logo at its three image sizes and the display face.
-  c.fillRectGradientV(0, 0, 1200, 62, 0xFF242426, 0xFF181919);
-  c.fillRect(0, 61, 1200, 1, 0x5AE9A54C);
+  c.fillRectGradientV(0, 0, 1200, 62, kColorTopBarTop, kColorShadeBottom);
+  c.fillRect(0, 61, 1200, 1, kColorAccentDim);
   ui.drawLogo(c, 12, 9, 44);
   drawText(c, 64, 10, "VELKOR", kFaceDisplay30, kColorBright, kAlignLeft);
   drawText(c, 200, 22, "control sheet", kFace12, kColorGrey, kAlignLeft);
@@ -102,7 +103,11 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
     const auto face = static_cast<velkor::Face>(f);
     const float ty = 98 + static_cast<float>(face) * 27 - (face == kFaceDisplay30 ? 6 : 0);
     drawText(c, 20, ty, kFaceNames[face], kFace10, kColorGrey, kAlignLeft);
-    drawText(c, 92, ty, face == kFaceDisplay30 ? "VELKOR Workstation" : "Quick brown fox 0123 \xE2\x98\x85\xE2\x98\x86\xE2\x96\xB6\xE2\x97\x80\xE2\x80\xA2 caf\xC3\xA9",
+    drawText(c, 92, ty,
+             face == kFaceDisplay30
+                 ? "VELKOR Workstation"
+                 : "Quick brown fox 0123 "
+                   "\xE2\x98\x85\xE2\x98\x86\xE2\x96\xB6\xE2\x97\x80\xE2\x80\xA2 caf\xC3\xA9",
              face, face >= kFaceBold12 ? kColorAccent : kColorBright, kAlignLeft);
   }
   c.fillRect(598, 296, 1, 18, kColorRed);
@@ -171,7 +176,7 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
   ui.drawPanel(c, 620, 330, 570, 250, "PRIMITIVES");
   c.strokeArc(680, 410, 34, 6, -2.356f, 0.5f, kColorAccent);
   c.strokeCircle(680, 410, 20, 1.5f, kColorOutline);
-  c.fillRoundRect(740, 380, 150, 30, 40, 0xFF615042, 0xFF45392F);
+  c.fillRoundRect(740, 380, 150, 30, 40, kColorSelected, kColorSelectedBottom);
   c.strokeRoundRect(740, 420, 150, 30, 8, 2, kColorLight);
   c.fillRectGradientV(910, 370, 60, 90, kColorAccent, 0xFF202122);
   c.fillRect(990.5f, 370, 20, 90, kColorBlueGrey);
@@ -183,7 +188,7 @@ void paintControlSheet(EditorUI& ui, Canvas& c) {
   const float star[10] = {700, 470, 712, 505, 680, 483, 720, 483, 688, 505};
   c.fillPolygon(star, 5, kColorLight);
   c.pushClip(760, 470, 100, 40);
-  c.fillCircle(790, 490, 40, 0xFF3F4042);
+  c.fillCircle(790, 490, 40, kColorLedOff);
   drawText(c, 766, 482, "clipped to its box", kFace11, kColorBright, kAlignLeft);
   c.popClip();
   ui.drawLogo(c, 880, 466, 100);

@@ -16,6 +16,7 @@
 
 #include "cli/control_sheet.h"
 #include "cli/png_file.h"
+#include "editor/frame_layout.h"
 #include "editor/text.h"
 #include "engine/qz_engine.h"
 #include "library/browser_rows.h"
@@ -79,7 +80,7 @@ int writeEditor(const std::string& out, float scale, int tab, int program, const
     ui.overlay = view.overlay;
   }
   velkor::Canvas canvas;
-  canvas.resize(1200, 790, scale);
+  canvas.resize(velkor::kFrameWidth, velkor::kFrameHeight, scale);
   ui.paint(canvas);
   if (!velkor::writePng(out, canvas.pixels.data(), canvas.pixelWidth, canvas.pixelHeight,
                         canvas.pixelWidth)) {
@@ -97,7 +98,7 @@ velkor::Canvas otherResolutionStrip(float sheetScale) {
   velkor::Canvas strip;
   const float stripScale = sheetScale >= 1.4f ? 1.0f : 2.0f;
   strip.resize(600, 250, stripScale);
-  strip.clear(0xFF1B1C1D);
+  strip.clear(velkor::kColorWindow);
   const char* text = "Quick brown fox 0123 \xE2\x98\x85\xE2\x98\x86\xE2\x96\xB6\xE2\x97\x80\xE2\x80\xA2";
   float y = 8;
   for (int f = 0; f < velkor::kFaceCount; ++f) {
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
   velkor::prepareControlSheet(engine);
   velkor::EditorUI ui(engine, host);
   velkor::Canvas canvas;
-  canvas.resize(1200, 790, scale);
+  canvas.resize(velkor::kFrameWidth, velkor::kFrameHeight, scale);
   velkor::paintControlSheet(ui, canvas);
 
   // The sheet, then the other-resolution strip below it, left-aligned.

@@ -21,16 +21,16 @@ enum ActionId : int32_t {
   kActionFavourite = 18,
   kActionEntryOk = 21,
   kActionEntryCancel = 22,
-  kActionOverwrite = 23,    // the save dialog's confirm: overwrite the user file
-  kActionBackToName = 24,   // the save dialog's confirm: back to the name
+  kActionOverwrite = 23,   // the save dialog's confirm: overwrite the user file
+  kActionBackToName = 24,  // the save dialog's confirm: back to the name
   kActionUndo = 25,
   kActionRedo = 26,
   kActionCompare = 27,
   kActionCategoryMenu = 9001,
   kActionClearSearch = 9500,
   kActionStartSearch = 9501,
-  kActionClearFilter = 9502,      // the browser's active-filter mark: back to "All"
-  kActionClearMidiLearn = 9600,   // the options overlay's CLEAR ALL under the bindings
+  kActionClearFilter = 9502,     // the browser's active-filter mark: back to "All"
+  kActionClearMidiLearn = 9600,  // the options overlay's CLEAR ALL under the bindings
   kActionLoadScale = 19001,
   kActionLoadMapping = 19002,
   kActionEqualTemperament = 19003,
@@ -52,11 +52,21 @@ enum ActionBase : int32_t {
 constexpr int32_t familyAction(ActionBase base, int32_t index) { return base + index; }
 constexpr int32_t layerGroupAction(int32_t group) { return familyAction(kActionLayerGroup, group); }
 constexpr int32_t editSynthAction(int32_t layer) { return familyAction(kActionEditSynth, layer); }
-constexpr int32_t attachSynthAction(int32_t layer) { return familyAction(kActionAttachSynth, layer); }
-constexpr int32_t removeSynthAction(int32_t layer) { return familyAction(kActionRemoveSynth, layer); }
-constexpr int32_t windowSizeAction(int32_t percent) { return familyAction(kActionWindowSize, percent); }
-constexpr int32_t oversampleAction(int32_t factor) { return familyAction(kActionOversample, factor); }
+constexpr int32_t attachSynthAction(int32_t layer) {
+  return familyAction(kActionAttachSynth, layer);
+}
+constexpr int32_t removeSynthAction(int32_t layer) {
+  return familyAction(kActionRemoveSynth, layer);
+}
+constexpr int32_t windowSizeAction(int32_t percent) {
+  return familyAction(kActionWindowSize, percent);
+}
+constexpr int32_t oversampleAction(int32_t factor) {
+  return familyAction(kActionOversample, factor);
+}
 constexpr int32_t polyphonyAction(int32_t voices) { return familyAction(kActionPolyphony, voices); }
-constexpr int32_t mpeBendAction(int32_t semitones) { return familyAction(kActionMpeBend, semitones); }
+constexpr int32_t mpeBendAction(int32_t semitones) {
+  return familyAction(kActionMpeBend, semitones);
+}
 
 }  // namespace velkor

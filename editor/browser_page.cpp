@@ -25,9 +25,6 @@ constexpr int kGridX = 222;
 constexpr int kGridY = 138;
 constexpr float kColumnPitch = 318;
 constexpr float kRowPitch = 21;
-// The empty star: light enough for 3:1 against every row background it is drawn on.
-constexpr Color kEmptyStar = 0xFFC8CACE;
-constexpr Color kEmptyStarOnCurrent = 0xFFFFF4E6;
 constexpr float kNumberRight = 52;  // from an entry's left edge
 constexpr float kNameX = 58;
 
@@ -43,13 +40,13 @@ constexpr FilterRow kFixedFilters[5] = {{"All", kBrowserAll},
 
 void paintFilterRow(EditorUI& ui, Canvas& c, float y, std::string_view text, int value) {
   const bool selected = ui.browserFilter == value;
-  if (selected) c.fillRoundRectSolid(20, y, 190, 16, 4, 0xFF615042);
+  if (selected) c.fillRoundRectSolid(20, y, 190, 16, 4, kColorSelected);
   drawText(c, 30, y + 1, text, kFace11, selected ? kColorLight : kColorBright, kAlignLeft);
   ui.pushRegion(20, y, 190, 17, kRegionBrowserFilter, value);
 }
 
 void paintSearchBox(EditorUI& ui, Canvas& c) {
-  c.fillRoundRectSolid(222, 105, 300, 24, 5, 0xFF0C0C0D);
+  c.fillRoundRectSolid(222, 105, 300, 24, 5, kColorFieldWell);
   if (ui.searchActive) {
     c.strokeRoundRect(222, 105, 300, 24, 5, 1.5f, kColorAccent);
   } else {
@@ -64,7 +61,7 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
   if (!ui.searchText.empty() || ui.searchActive) {
     textWidth = drawText(c, 248, 109, ui.searchText, kFace12, kColorBright, kAlignLeft);
   } else {
-    drawText(c, 248, 109, "Search: click and type a name...", kFace12, 0xA08C8E92, kAlignLeft);
+    drawText(c, 248, 109, "Search: click and type a name...", kFace12, kColorHint, kAlignLeft);
   }
   c.popClip();
   if (ui.searchActive) {
@@ -74,7 +71,8 @@ void paintSearchBox(EditorUI& ui, Canvas& c) {
       c.fillRect(249 + textWidth, 109, 1.5f, 16, kColorLight);
     }
   }
-  if (!ui.searchText.empty()) ui.drawButton(c, 498, 108, 18, 18, "x", kActionClearSearch, false, kFace10);
+  if (!ui.searchText.empty())
+    ui.drawButton(c, 498, 108, 18, 18, "x", kActionClearSearch, false, kFace10);
 }
 
 // The active filter beside the search box ("Filter: Piano  x"), one click clears it; returns
@@ -83,7 +81,7 @@ float paintFilterChip(EditorUI& ui, Canvas& c, float x) {
   if (ui.browserFilter == kBrowserAll) return x;
   const std::string text = "Filter: " + browserFilterName(ui.browserFilter) + "   x";
   const float w = measureText(c, text, kFace11) + 16;
-  c.fillRoundRectSolid(x, 107, w, 20, 5, 0xFF615042);
+  c.fillRoundRectSolid(x, 107, w, 20, 5, kColorSelected);
   c.strokeRoundRect(x, 107, w, 20, 5, 1, kColorAccent);
   drawText(c, x + 8, 110, text, kFace11, kColorLight, kAlignLeft);
   ui.pushRegion(x, 107, w, 20, kRegionButton, kActionClearFilter);
@@ -94,26 +92,30 @@ void paintEntry(EditorUI& ui, Canvas& c, const ProgramEntry& entry, int index, f
                 bool current, bool favourite) {
   const bool hovered = ui.mouseX >= x && ui.mouseX < x + 310 && ui.mouseY >= y && ui.mouseY < y + 20;
   if (current) {
-    c.fillRoundRectSolid(x, y, 310, 20, 4, 0xFF655445);
+    c.fillRoundRectSolid(x, y, 310, 20, 4, kColorCurrent);
   } else if (hovered) {
-    c.fillRoundRectSolid(x, y, 310, 20, 4, 0xFF303133);
+    c.fillRoundRectSolid(x, y, 310, 20, 4, kColorRowHover);
   }
   if (current && ui.browserFocus) c.strokeRoundRect(x, y, 310, 20, 4, 1, kColorAccent);
   drawText(c, x + 6, y + 2, favourite ? "\u2605" : "\u2606", kFace12,
-           favourite ? kColorLight : current ? kEmptyStarOnCurrent : kEmptyStar, kAlignLeft);
+           favourite ? kColorLight
+           : current ? kColorEmptyStarOnCurrent
+                     : kColorEmptyStar,
+           kAlignLeft);
   ui.pushRegion(x, y, 20, 20, kRegionFavouriteStar, index);
   char number[16];
   std::snprintf(number, sizeof number, "%03d", std::clamp(index + 1, 0, 999999));
   // Right-aligned, so four-digit numbers (user entries) keep their gap to the name.
   drawText(c, x + kNumberRight, y + 4, number, kFace10, kColorGrey, kAlignRight);
-  drawText(c, x + kNameX, y + 3, entry.name, kFace11, current ? 0xFFFFE2F4 : kColorBright, kAlignLeft);
+  drawText(c, x + kNameX, y + 3, entry.name, kFace11, current ? kColorCurrentText : kColorBright,
+           kAlignLeft);
   float end = x + 304;
   if (entry.isUser) {
     drawText(c, end, y + 4, "U", kFace10, kColorBlueGrey, kAlignRight);
     end -= 14;
   }
   if (entry.layerCount > 1) {
-    c.fillRoundRectSolid(end - 36, y + 4, 36, 13, 3, 0x2DE9A54C);
+    c.fillRoundRectSolid(end - 36, y + 4, 36, 13, 3, kColorAccentTint);
     drawText(c, end - 18, y + 4, "COMBI", kFace10, kColorAccent, kAlignCenter);
   }
   ui.pushRegion(x + 20, y, 290, 20, kRegionBrowserEntry, index);
@@ -160,7 +162,7 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
   ui.browserList = browserRows(ui.browserFilter, ui.searchText);
   const int n = static_cast<int>(ui.browserList.size());
 
-  c.fillRoundRect(12, 98, 1176, 484, 7, 0xFF222324, 0xFF181919);
+  c.fillRoundRect(12, 98, 1176, 484, 7, kColorGrid, kColorShadeBottom);
   c.strokeRoundRect(12, 98, 1176, 484, 7, 1, kColorAccent);
   drawText(c, 24, 106, "PROGRAM BROWSER", kFaceBold16, kColorLight, kAlignLeft);
   paintSearchBox(ui, c);
@@ -208,7 +210,7 @@ void paintBrowserPage(EditorUI& ui, Canvas& c) {
   }
   c.popClip();
   if (grid.scrollBarLength > 0) {
-    c.fillRoundRectSolid(kScrollBarX, kScrollTrackTop, 4, kScrollTrackLength, 2, 0xFF2E2F31);
+    c.fillRoundRectSolid(kScrollBarX, kScrollTrackTop, 4, kScrollTrackLength, 2, kColorScrollTrack);
     c.fillRoundRectSolid(kScrollBarX, scrollThumbTop(grid, ui.browserScroll), 4,
                          grid.scrollBarLength, 2, kColorAccent);
     // A wider grip than the drawn bar, so the thumb is easy to take.

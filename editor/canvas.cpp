@@ -36,7 +36,7 @@ Color lerpColor(Color top, Color bottom, float t) {
 // Blends with alpha a (1…255) into a pixel known to lie inside the clip.
 inline void blendInto(Color& dst, Color color, int32_t a) {
   if (a <= 0) return;
-  dst = a > 254 ? (color | 0xFF000000u) : blendColor(dst, color, static_cast<uint32_t>(a));
+  dst = a > 254 ? (color | kOpaqueAlpha) : blendColor(dst, color, static_cast<uint32_t>(a));
 }
 
 // Columns j with |j + 0.5 − centre| ≤ half, cut to cols; empty (lo > hi) when half < 0.
@@ -90,7 +90,7 @@ void Canvas::resize(int32_t baseW, int32_t baseH, float newScale) {
   pixelHeight = static_cast<int32_t>(std::lround(static_cast<double>(baseH) * newScale));
   pixelWidth = std::max(pixelWidth, 0);
   pixelHeight = std::max(pixelHeight, 0);
-  pixels.assign(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight), 0xFF000000u);
+  pixels.assign(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight), kColorBlack);
   clipStack.clear();
   clip = frameClip = limit = ClipRect{0, 0, pixelWidth, pixelHeight};
 }
@@ -167,7 +167,7 @@ void Canvas::blendAlpha(int32_t px, int32_t py, Color color, int32_t a) {
   if (px < clip.x0 || px >= clip.x1 || py < clip.y0 || py >= clip.y1) return;
   Color& dst = pixels[static_cast<size_t>(py) * static_cast<size_t>(pixelWidth) +
                       static_cast<size_t>(px)];
-  dst = a > 254 ? (color | 0xFF000000u) : blendColor(dst, color, static_cast<uint32_t>(a));
+  dst = a > 254 ? (color | kOpaqueAlpha) : blendColor(dst, color, static_cast<uint32_t>(a));
 }
 
 void Canvas::blendPixel(int32_t px, int32_t py, Color color, float coverage) {
@@ -203,7 +203,7 @@ void Canvas::fillRect(float x, float y, float w, float h, Color color) {
     if (cols.hi == cols.lo) continue;
     const int32_t in0 = cols.lo + 1, in1 = cols.hi - 1;
     if (rowAlpha > 254) {
-      std::fill(line + in0, line + in1 + 1, color | 0xFF000000u);
+      std::fill(line + in0, line + in1 + 1, color | kOpaqueAlpha);
     } else {
       for (int32_t j = in0; j <= in1; ++j) line[j] = blendColor(line[j], color, static_cast<uint32_t>(rowAlpha));
     }
@@ -518,7 +518,7 @@ void Canvas::drawImage(float x, float y, float w, float h, const uint8_t* rgba, 
         b += wk * t[k][2];
       }
       if (sum <= 0.002f) continue;
-      const Color c = 0xFF000000u | (static_cast<uint32_t>(static_cast<int32_t>(r / sum)) << 16) |
+      const Color c = kOpaqueAlpha | (static_cast<uint32_t>(static_cast<int32_t>(r / sum)) << 16) |
                       (static_cast<uint32_t>(static_cast<int32_t>(g / sum)) << 8) |
                       static_cast<uint32_t>(static_cast<int32_t>(b / sum));
       const float coverage = std::min(sum * opacity, 1.0f);

@@ -95,7 +95,7 @@ constexpr Color blendColor(Color dst, Color src, uint32_t a) {
   uint32_t r = (((src >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * (255 - a)) / 255;
   uint32_t g = (((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * (255 - a)) / 255;
   uint32_t b = ((src & 0xFF) * a + (dst & 0xFF) * (255 - a)) / 255;
-  return 0xFF000000u | (r << 16) | (g << 8) | b;
+  return kOpaqueAlpha | (r << 16) | (g << 8) | b;
 }
 
 }  // namespace velkor

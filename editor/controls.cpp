@@ -104,10 +104,10 @@ std::string EditorUI::layerSummary(int layer) const {
 }
 
 void EditorUI::drawPanel(Canvas& c, float x, float y, float w, float h, std::string_view title) {
-  c.fillRoundRect(x, y, w, h, 7, 0xFF272728, 0xFF1B1C1D);
-  c.strokeRoundRect(x, y, w, h, 7, 1, 0xC8454749);
+  c.fillRoundRect(x, y, w, h, 7, kColorPanelTop, kColorWindow);
+  c.strokeRoundRect(x, y, w, h, 7, 1, kColorPanelOutline);
   if (!title.empty()) {
-    c.fillRect(x + 10, y + 21, w - 20, 1, 0xA0454749);
+    c.fillRect(x + 10, y + 21, w - 20, 1, kColorPanelRule);
     drawText(c, x + 10, y + 5, title, kFaceBold12, kColorAccent, kAlignLeft);
   }
 }
@@ -115,10 +115,11 @@ void EditorUI::drawPanel(Canvas& c, float x, float y, float w, float h, std::str
 void EditorUI::drawListField(Canvas& c, float x, float y, float w, int row,
                              std::string_view caption, bool active) {
   if (!caption.empty()) drawText(c, x + 2, y - 14, caption, kFace10, kColorGrey, kAlignLeft);
-  c.fillRoundRectSolid(x, y, w, 20, 4, 0xFF0C0C0D);
+  c.fillRoundRectSolid(x, y, w, 20, 4, kColorFieldWell);
   c.strokeRoundRect(x, y, w, 20, 4, 1, row == hoverRow ? kColorAccent : kColorOutline);
   c.pushClip(x + 4, y, w - 18, 20);
-  drawText(c, x + 6, y + 3, listFieldText(row), kFace11, active ? kColorBright : kColorGrey, kAlignLeft);
+  drawText(c, x + 6, y + 3, listFieldText(row), kFace11, active ? kColorBright : kColorGrey,
+           kAlignLeft);
   c.popClip();
   const float g = x + w - 11;
   const float arrow[6] = {g - 4, y + 8, g + 4, y + 8, g, y + 13};
@@ -129,28 +130,29 @@ void EditorUI::drawListField(Canvas& c, float x, float y, float w, int row,
 void EditorUI::drawToggle(Canvas& c, float x, float y, float w, int row, std::string_view label) {
   const bool on = plainValue(row) >= 0.5f;
   if (on) {
-    c.fillRoundRect(x, y, w, 18, 4, 0xFF885A1E, 0xFF654215);
+    c.fillRoundRect(x, y, w, 18, 4, kColorToggleOnTop, kColorToggleOnBottom);
   } else {
-    c.fillRoundRect(x, y, w, 18, 4, 0xFF323334, 0xFF262728);
+    c.fillRoundRect(x, y, w, 18, 4, kColorToggleOffTop, kColorTrack);
   }
   c.strokeRoundRect(x, y, w, 18, 4, 1, on ? kColorAccent : kColorOutline);
-  c.fillCircle(x + 9, y + 9, 3.2f, on ? kColorLight : 0xFF48494B);
-  drawText(c, x + 16 + (w - 16) / 2, y + 2, label, kFace10, on ? kColorLight : kColorGrey, kAlignCenter);
+  c.fillCircle(x + 9, y + 9, 3.2f, on ? kColorLight : kColorToggleLedOff);
+  drawText(c, x + 16 + (w - 16) / 2, y + 2, label, kFace10, on ? kColorLight : kColorGrey,
+           kAlignCenter);
   pushRegion(x, y, w, 18, kRegionToggle, row);
 }
 
 void EditorUI::drawKnob(Canvas& c, float x, float y, int row, bool active, std::string_view label) {
   const float cx = x + 23, cy = y + 20;
-  c.fillCircle(cx, cy + 1.5f, 17, 0x6E000000);
-  c.fillCircle(cx, cy, 16, 0xFF181919);
-  c.fillCircle(cx, cy, 12, 0xFF393A3B);
-  c.fillCircle(cx, cy - 1, 10, 0xFF434446);
-  c.strokeArc(cx, cy, 15.5f, 2.6f, kArcStart, -kArcStart, 0xFF262728);
+  c.fillCircle(cx, cy + 1.5f, 17, kColorKnobShadow);
+  c.fillCircle(cx, cy, 16, kColorShadeBottom);
+  c.fillCircle(cx, cy, 12, kColorKnobRing);
+  c.fillCircle(cx, cy - 1, 10, kColorRaised);
+  c.strokeArc(cx, cy, 15.5f, 2.6f, kArcStart, -kArcStart, kColorTrack);
 
   const ParamInfo& info = ParamRegistry::instance().info(row);
   const float v = normalizedValue(row);
   const float g = v * kArcSweep + kArcStart;
-  const Color arc = active ? kColorAccent : 0x788C8E92;
+  const Color arc = active ? kColorAccent : kColorGreyArc;
   if (info.min < 0) {
     // Bipolar rows grow from 12 o'clock. At the centre the range is empty: drawing it would
     // still ink a column of pixels whose centres lie exactly at 12 o'clock.
@@ -177,7 +179,8 @@ void EditorUI::drawKnob(Canvas& c, float x, float y, int row, bool active, std::
     drawText(c, x + 23, y + 41, displayText(row, v), kFace10, kColorLight, kAlignCenter);
   } else {
     const std::string_view caption = label.empty() ? std::string_view(info.label) : label;
-    drawText(c, x + 23, y + 41, caption, kFace10, active ? kColorGrey : 0x6E8C8E92, kAlignCenter);
+    drawText(c, x + 23, y + 41, caption, kFace10, active ? kColorGrey : kColorGreyDim,
+             kAlignCenter);
   }
   pushRegion(x, y, 46, 54, kRegionKnob, row);
 }
@@ -185,12 +188,12 @@ void EditorUI::drawKnob(Canvas& c, float x, float y, int row, bool active, std::
 void EditorUI::drawButton(Canvas& c, float x, float y, float w, float h, std::string_view text,
                           int actionId, bool selected, Face face) {
   const bool hovered = HitRegion{x, y, w, h, 0, 0}.contains(mouseX, mouseY);
-  const Color top = selected ? 0xFF8B5927 : hovered ? 0xFF434446 : 0xFF353637;
-  const Color bottom = selected ? 0xFF766250 : 0xFF252527;
+  const Color top = selected ? kColorPressedTop : hovered ? kColorRaised : kColorButtonTop;
+  const Color bottom = selected ? kColorPressedBottom : kColorButtonBottom;
   c.fillRoundRect(x, y, w, h, 5, top, bottom);
   c.strokeRoundRect(x, y, w, h, 5, 1, selected ? kColorLight : hovered ? kColorAccent : kColorOutline);
   drawText(c, x + w / 2, y + (h - lineHeight(c, face)) / 2 + 1, text, face,
-           selected ? 0xFFFFECF8 : kColorBright, kAlignCenter);
+           selected ? kColorPressedText : kColorBright, kAlignCenter);
   pushRegion(x, y, w, h, kRegionButton, actionId);
 }
 
@@ -203,7 +206,7 @@ void EditorUI::drawTag(Canvas& c, float x, float y, std::string_view text, Color
 
 void EditorUI::drawEnvelope(Canvas& c, float x, float y, float w, float h, float attack, float decay,
                             float sustain, float release, bool active) {
-  c.fillRoundRectSolid(x, y, w, h, 4, 0xFF101111);
+  c.fillRoundRectSolid(x, y, w, h, 4, kColorInset);
   attack = std::max(attack, 0.0f);
   decay = std::max(decay, 0.0f);
   release = std::max(release, 0.0f);

@@ -7,6 +7,7 @@
 #include "editor/action_ids.h"
 #include "editor/controls.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "editor/keyboard_strip.h"
 #include "editor/overlay_pages.h"
 #include "editor/text_entry.h"
@@ -80,7 +81,8 @@ void setWindowSize(EditorUI& ui, int percent) {
   const float scale = static_cast<float>(percent) / 100.0f;
   Options::instance().scale.store(scale);
   saveOptions();
-  ui.host.requestResize(static_cast<int>(scale * 1200.0f), static_cast<int>(scale * 790.0f));
+  ui.host.requestResize(static_cast<int>(scale * kFrameWidth),
+                        static_cast<int>(scale * kFrameHeight));
 }
 
 void setEngineOption(EditorUI& ui, std::atomic<int>& option, int value) {

@@ -11,8 +11,6 @@ namespace velkor {
 
 namespace {
 
-constexpr Color kGripColor = 0xAAE9A54C;
-
 void paintOverlay(EditorUI& ui, Canvas& c, PagePainter painter) {
   ui.regions.clear();  // a modal overlay's regions are the only ones that can be hit
   if (c.textBoxes != nullptr) c.textBoxes->clear();  // and its text the only text seen
@@ -41,8 +39,11 @@ void syncTextField(EditorUI& ui) {
 }  // namespace
 
 void paintResizeGrip(EditorUI& ui, Canvas& c) {
-  for (float k : {5.0f, 9.0f, 13.0f}) c.drawLine(1197, 790 - k, 1200 - k, 787, 1.4f, kGripColor);
-  ui.pushRegion(1182, 772, 18, 18, kRegionResizeGrip, 0);
+  for (float k : {5.0f, 9.0f, 13.0f}) {
+    c.drawLine(kFrameWidth - 3, kFrameHeight - k, kFrameWidth - k, kFrameHeight - 3, 1.4f,
+               kColorGrip);
+  }
+  ui.pushRegion(kFrameWidth - 18, kFrameHeight - 18, 18, 18, kRegionResizeGrip, 0);
 }
 
 void EditorUI::paint(Canvas& c) {

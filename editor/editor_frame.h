@@ -4,18 +4,12 @@
 #pragma once
 
 #include "editor/color.h"
+#include "editor/frame_layout.h"
 
 namespace velkor {
 
 struct Canvas;
 struct EditorUI;
-
-// Layout of the 1200 × 790 logical frame.
-inline constexpr float kTopBarHeight = 62.0f;
-inline constexpr float kTabRowY = 66.0f;
-inline constexpr float kPageTop = 98.0f;
-inline constexpr float kPageBottom = 582.0f;
-inline constexpr float kStripTop = 586.0f;
 
 // One output meter's bar for a peak: the fraction of the bar (0 when nothing shows, 1 when
 // full) and its colour. The meter spans −48 dB … 0 dB.

@@ -7,6 +7,7 @@
 
 #include "editor/controls.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "editor/keyboard_strip.h"
 #include "editor/overlay_pages.h"
 #include "editor/text_entry.h"
@@ -42,12 +43,7 @@ constexpr int kKnobMenuForget = 4;
 // The wheels' travel: the pointer's y from 620 over 122 units.
 constexpr float kWheelTravelTop = 620.0f;
 constexpr float kWheelTravel = 122.0f;
-// The vector pad's square.
-constexpr float kPadX = 838.0f;
-constexpr float kPadY = 148.0f;
-constexpr float kPadSize = 290.0f;
 
-constexpr float kAspect = 1200.0f / 790.0f;
 constexpr float kResizeMin = 0.5f;
 constexpr float kResizeMax = 3.0f;
 
@@ -235,19 +231,20 @@ void dragTo(EditorUI& ui, float x, float y, int modifiers) {
           browserGrid(static_cast<int>(ui.browserList.size())), y - ui.scrollBarGrab);
       break;
     case kRegionVectorPad:
-      ui.setParamFromUi(kRowVecX, std::clamp((x - kPadX) / kPadSize, 0.0f, 1.0f));
-      ui.setParamFromUi(kRowVecY, std::clamp(1.0f - (y - kPadY) / kPadSize, 0.0f, 1.0f));
+      ui.setParamFromUi(kRowVecX, std::clamp((x - kVectorPadX) / kVectorPadSize, 0.0f, 1.0f));
+      ui.setParamFromUi(kRowVecY,
+                        std::clamp(1.0f - (y - kVectorPadY) / kVectorPadSize, 0.0f, 1.0f));
       break;
     case kRegionResizeGrip: {
       // The new scale is the start scale times the ratio of the grip's distance from the
       // window origin now (device pixels: logical times the current scale) to that at the press.
       const float s = ui.host.scale();
-      float o = ui.resizeStartScale * std::max(y * kAspect, x) * s;
+      float o = ui.resizeStartScale * std::max(y * kFrameAspect, x) * s;
       if (ui.resizeStartExtent > 1.0f) o /= ui.resizeStartExtent;
       o = std::clamp(o, kResizeMin, kResizeMax);
       if (std::fabs(o - s) > 0.004f) {
-        ui.host.requestResize(static_cast<int>(std::lround(1200.0f * o)),
-                              static_cast<int>(std::lround(790.0f * o)));
+        ui.host.requestResize(static_cast<int>(std::lround(kFrameWidth * o)),
+                              static_cast<int>(std::lround(kFrameHeight * o)));
       }
       break;
     }
@@ -377,7 +374,7 @@ void EditorUI::onMouseDown(float x, float y, int button, int modifiers, bool dou
       if (!left) break;
       startDrag(*this, kRegionResizeGrip, y);
       resizeStartScale = host.scale();
-      resizeStartExtent = resizeStartScale * std::max(y * kAspect, x);
+      resizeStartExtent = resizeStartScale * std::max(y * kFrameAspect, x);
       break;
     default:
       break;

@@ -30,7 +30,11 @@ class QzEngine;
 // Pages named by EditorUI::tab and EditorUI::overlay.
 enum EditorTab : int32_t { kTabLayers = 0, kTabSynthLayer = 1, kTabModVector = 2, kTabEffects = 3 };
 enum EditorOverlay : int32_t {
-  kOverlayNone = 0, kOverlayBrowser = 1, kOverlayOptions = 2, kOverlayAbout = 3, kOverlayEntry = 4
+  kOverlayNone = 0,
+  kOverlayBrowser = 1,
+  kOverlayOptions = 2,
+  kOverlayAbout = 3,
+  kOverlayEntry = 4
 };
 // Layer sources, the plain values of a layer's source row.
 enum LayerSource : int32_t { kSourceRom = 0, kSourceWav = 1, kSourceSynth = 2 };

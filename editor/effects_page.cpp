@@ -33,10 +33,13 @@ void paintEffectsPage(EditorUI& ui, Canvas& c) {
   ui.drawListField(c, 22, 142, 140, kRowFx1T, "TYPE", true);
   for (int k = 0; k < 3; ++k) {
     const char* caption = kFx1Captions[t][k];
-    ui.drawKnob(c, 22 + 56.0f * k, 182, kRowFx1A + k, type != Fx1Type::kOff && caption[0] != '-', caption);
+    ui.drawKnob(c, 22 + 56.0f * k, 182, kRowFx1A + k, type != Fx1Type::kOff && caption[0] != '-',
+                caption);
   }
-  ui.drawKnob(c, 190, 182, kRowFx1M, type != Fx1Type::kOff && type != Fx1Type::kTremolo && type != Fx1Type::kAutoPan, "");
-  if (type == Fx1Type::kRotary) drawText(c, 22, 248, "SPEED: left half slow, right half fast", kFace10, kColorGrey, kAlignLeft);
+  ui.drawKnob(c, 190, 182, kRowFx1M,
+              type != Fx1Type::kOff && type != Fx1Type::kTremolo && type != Fx1Type::kAutoPan, "");
+  if (type == Fx1Type::kRotary)
+    drawText(c, 22, 248, "SPEED: left half slow, right half fast", kFace10, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 410, 98, 470, 230, "DELAY");
   ui.drawListField(c, 420, 142, 140, kRowFx2T, "TYPE", true);
@@ -56,12 +59,14 @@ void paintEffectsPage(EditorUI& ui, Canvas& c) {
 
   for (int k = 0; k < 8; ++k) {
     const float x = 460 + 88.0f * k;
-    c.fillRoundRectSolid(x, 388, 74, 30, 5, (k == 0 || k == 7) ? 0xFF655445 : 0xFF2F2F31);
+    c.fillRoundRectSolid(x, 388, 74, 30, 5, (k == 0 || k == 7) ? kColorCurrent : kColorChainBox);
     drawText(c, x + 37, 396, kChainLabels[k], kFace10, kColorBright, kAlignCenter);
     if (k < 7) c.drawLine(x + 74, 403, x + 88, 403, 1.5f, kColorAccent);
   }
-  drawText(c, 460, 436, "Program effects are stored with the program.", kFace11, kColorGrey, kAlignLeft);
-  drawText(c, 460, 454, "All effects run in fixed-point integer DSP.", kFace11, kColorGrey, kAlignLeft);
+  drawText(c, 460, 436, "Program effects are stored with the program.", kFace11, kColorGrey,
+           kAlignLeft);
+  drawText(c, 460, 454, "All effects run in fixed-point integer DSP.", kFace11, kColorGrey,
+           kAlignLeft);
 }
 
 }  // namespace velkor

@@ -7,6 +7,7 @@
 
 #include "editor/canvas.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "editor/hit_region.h"
 #include "editor/overlay_pages.h"
 #include "editor/text.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr float kTextX = 410;
 constexpr float kTextY = 271;
 constexpr Face kFieldFace = kFace14;
-constexpr Color kSelectionColor = 0xFF6A4A22;
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -44,9 +44,9 @@ float caretX(const EditorUI& ui, size_t offset) {
 }  // namespace
 
 void paintEntryDialog(EditorUI& ui, Canvas& c) {
-  c.fillRect(0, 0, 1200, 790, 0x96000000);
+  c.fillRect(0, 0, kFrameWidth, kFrameHeight, kColorVeil);
   ui.drawPanel(c, 380, 220, 440, 150, ui.entryTitle);
-  c.fillRoundRectSolid(400, 264, 400, 30, 5, 0xFF0C0C0D);
+  c.fillRoundRectSolid(400, 264, 400, 30, 5, kColorFieldWell);
   c.strokeRoundRect(400, 264, 400, 30, 5, 1, ui.entryError.empty() ? kColorAccent : kColorRed);
   ui.textFieldRect[0] = 406, ui.textFieldRect[1] = 268, ui.textFieldRect[2] = 388,
   ui.textFieldRect[3] = 22;
@@ -56,7 +56,7 @@ void paintEntryDialog(EditorUI& ui, Canvas& c) {
   if (drawnField && cursor.hasSelection()) {
     const float from = caretX(ui, std::min(cursor.caret, cursor.anchor));
     const float to = caretX(ui, std::max(cursor.caret, cursor.anchor));
-    c.fillRect(from, 269, to - from, 20, kSelectionColor);
+    c.fillRect(from, 269, to - from, 20, kColorTextSelection);
   }
   drawText(c, kTextX, kTextY, ui.entryText, kFieldFace, kColorBright, kAlignLeft);
   if (drawnField && (ui.tickCount / 15) % 2 == 0) {
@@ -67,8 +67,8 @@ void paintEntryDialog(EditorUI& ui, Canvas& c) {
     drawText(c, 400, 304, ui.entryError, kFace10, kColorRed, kAlignLeft);
   }
   if (ui.entryMode == 2 && ui.entryConfirm) {
-    drawText(c, 400, 304, "A user program of this name exists. Overwrite it?", kFace10, kColorAccent,
-             kAlignLeft);
+    drawText(c, 400, 304, "A user program of this name exists. Overwrite it?", kFace10,
+             kColorAccent, kAlignLeft);
     ui.drawButton(c, 584, 328, 120, 26, "OVERWRITE", kActionOverwrite, false, kFaceBold12);
     ui.drawButton(c, 714, 328, 84, 26, "BACK", kActionBackToName, false, kFaceBold12);
     return;
@@ -76,8 +76,8 @@ void paintEntryDialog(EditorUI& ui, Canvas& c) {
   if (ui.entryMode == 2) {
     const int category = std::clamp(ui.engine.copyProgram().category, 0, kCategoryCount - 1);
     ui.drawButton(c, 400, 328, 200, 26,
-                  "CATEGORY: " + std::string(kCategoryNames[static_cast<size_t>(category)]), kActionCategoryMenu,
-                  false, kFaceBold12);
+                  "CATEGORY: " + std::string(kCategoryNames[static_cast<size_t>(category)]),
+                  kActionCategoryMenu, false, kFaceBold12);
   }
   ui.drawButton(c, 620, 328, 84, 26, "OK", kActionEntryOk, false, kFaceBold12);
   ui.drawButton(c, 714, 328, 84, 26, "CANCEL", kActionEntryCancel, false, kFaceBold12);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "engine/qz_engine.h"
 #include "library/drum_key_names.h"
 
@@ -26,9 +27,6 @@ constexpr float kThumbTravel = 122.0f;
 
 // Keys above MIDI note 127 (the top keys at the highest octaves) play nothing: drawn dark.
 constexpr int kTopNote = 127;
-constexpr Color kUnavailableWhiteTop = 0xFF4A4B4E;
-constexpr Color kUnavailableWhiteBottom = 0xFF3A3B3E;
-constexpr Color kUnavailableBlack = 0xFF1A1A1B;
 
 // The drum name label sits in the gap between the strip's accent rule and the keys.
 constexpr float kDrumLabelY = 587.0f;
@@ -36,12 +34,12 @@ constexpr float kDrumLabelHeight = 13.0f;
 constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 void drawWheel(Canvas& c, float x, float thumbY, const char* label) {
-  c.fillRoundRectSolid(x, kWheelTop, kWheelWidth, kWheelHeight, 8, 0xFF0B0C0C);
+  c.fillRoundRectSolid(x, kWheelTop, kWheelWidth, kWheelHeight, 8, kColorWheelWell);
   c.strokeRoundRect(x, kWheelTop, kWheelWidth, kWheelHeight, 8, 1, kColorOutline);
   for (int ridge = 0; ridge < 9; ++ridge) {
-    c.fillRect(x + 5, 616 + 16.25f * static_cast<float>(ridge), 24, 1, 0xFF1D1E1F);
+    c.fillRect(x + 5, 616 + 16.25f * static_cast<float>(ridge), 24, 1, kColorWheelRidge);
   }
-  c.fillRoundRect(x + 3, thumbY, 28, 12, 3, kColorLight, 0xFFA57331);
+  c.fillRoundRect(x + 3, thumbY, 28, 12, 3, kColorLight, kColorWheelThumbBottom);
   drawText(c, x + 17, 762, label, kFace10, kColorGrey, kAlignCenter);
 }
 
@@ -65,7 +63,7 @@ void paintDrumName(EditorUI& ui, Canvas& c) {
   std::snprintf(text, sizeof text, "%s%d  %s", kNoteNames[note % 12], note / 12 - 2, name.c_str());
   const float w = measureText(c, text, kFace10) + 12;
   const float x = std::clamp(ui.mouseX - w / 2, kKeysX, kKeysX + kKeysWidth - w);
-  c.fillRoundRectSolid(x, kDrumLabelY, w, kDrumLabelHeight, 3, 0xFF2A2B2D);
+  c.fillRoundRectSolid(x, kDrumLabelY, w, kDrumLabelHeight, 3, kColorDrumLabel);
   c.strokeRoundRect(x, kDrumLabelY, w, kDrumLabelHeight, 3, 1, kColorAccent);
   drawText(c, x + 6, kDrumLabelY + 1, text, kFace10, kColorLight, kAlignLeft);
 }
@@ -116,8 +114,9 @@ KeyHit keyAt(int octave, float x, float y) {
 }
 
 void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
-  c.fillRectGradientV(0, 586, 1200, 204, 0xFF202121, 0xFF111112);
-  c.fillRect(0, 586, 1200, 1, 0x46E9A54C);
+  c.fillRectGradientV(0, kStripTop, kFrameWidth, kFrameHeight - kStripTop, kColorStripTop,
+                      kColorStripBottom);
+  c.fillRect(0, kStripTop, kFrameWidth, 1, kColorAccentRule);
 
   drawWheel(c, kPitchWheelX, kThumbTop + (0.5f - 0.5f * ui.pitchWheel) * kThumbTravel, "PITCH");
   drawWheel(c, kModWheelX, kThumbTop + (1.0f - ui.modWheel) * kThumbTravel, "MOD");
@@ -135,18 +134,18 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
     const int note = base + 12 * (e / 7) + kWhiteKeySemitones[static_cast<size_t>(e % 7)];
     const float x = kKeysX + kWhiteKeyWidth * static_cast<float>(e);
     if (note > kTopNote) {
-      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, kUnavailableWhiteTop,
-                      kUnavailableWhiteBottom);
+      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3,
+                      kColorUnavailableWhiteTop, kColorUnavailableWhiteBottom);
     } else if (noteLit(ui, note)) {
-      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, 0xFFF7D3A3,
-                      0xFFE1A85D);
+      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, kColorWhiteKeyLitTop,
+                      kColorWhiteKeyLitBottom);
     } else {
-      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, 0xFFECECE8,
-                      0xFFC3C6CC);
+      c.fillRoundRect(x + 1, kKeysY, kWhiteKeyWidth - 2, kWhiteKeyHeight, 3, kColorWhiteKeyTop,
+                      kColorWhiteKeyBottom);
     }
     if (e % 7 == 0) {
       std::snprintf(text, sizeof text, "C%d", note / 12 - 2);
-      drawText(c, x + kWhiteKeyWidth / 2, 754, text, kFace10, 0xFF65676A, kAlignCenter);
+      drawText(c, x + kWhiteKeyWidth / 2, 754, text, kFace10, kColorKeyLabel, kAlignCenter);
     }
   }
   for (int block = 0; block < 6; ++block) {
@@ -156,18 +155,18 @@ void paintKeyboardStrip(EditorUI& ui, Canvas& c) {
       const int note = base + 12 * block + kBlackKeySemitones[j];
       if (note > kTopNote) {
         c.fillRoundRectSolid(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2,
-                             kUnavailableBlack);
+                             kColorUnavailableBlack);
       } else if (noteLit(ui, note)) {
-        c.fillRoundRect(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2, 0xFFC27C36,
-                        0xFF7B4F22);
+        c.fillRoundRect(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2,
+                        kColorBlackKeyLitTop, kColorBronze);
       } else {
-        c.fillRoundRect(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2, 0xFF323234,
-                        0xFF0E0E0F);
+        c.fillRoundRect(blackKeyLeft(e), kKeysY, kBlackKeyWidth, kBlackKeyHeight, 2,
+                        kColorBlackKeyTop, kColorDeepWell);
       }
     }
   }
-  c.fillRect(kKeysX, kKeysY, kKeysWidth, 3, 0xFF7B4F22);
-  c.fillRect(kKeysX, kKeysY, kKeysWidth, 1, 0xFF4A3D32);
+  c.fillRect(kKeysX, kKeysY, kKeysWidth, 3, kColorBronze);
+  c.fillRect(kKeysX, kKeysY, kKeysWidth, 1, kColorKeyEdgeShade);
   ui.pushRegion(kKeysX, kKeysY, kKeysWidth, kWhiteKeyHeight, kRegionKeyboard, 0);
   paintDrumName(ui, c);
 }

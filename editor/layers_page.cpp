@@ -12,7 +12,6 @@
 namespace velkor {
 namespace {
 
-constexpr Color kRuleColor = 0x78454749;
 constexpr const char* kVectorCorner[4] = {"VECTOR: TOP-LEFT", "VECTOR: TOP-RIGHT",
                                           "VECTOR: BTM-LEFT", "VECTOR: BTM-RIGHT"};
 
@@ -61,34 +60,46 @@ void paintLayerColumn(EditorUI& ui, Canvas& c, int column) {
   const bool synth = source == kSourceSynth;
   const bool loopOn = ui.plainValue(e + kLayerLoop) >= 0.5f;
   {
-    const int rows[6] = {e + kLayerLev, e + kLayerPan, e + kLayerXp, e + kLayerFine, synth ? -1 : (wav ? e + kLayerRoot : e + kLayerTs), e + kLayerVs};
+    const int tuning = wav ? kLayerRoot : kLayerTs;
+    const int rows[6] = {e + kLayerLev,  e + kLayerPan,           e + kLayerXp,
+                         e + kLayerFine, synth ? -1 : e + tuning, e + kLayerVs};
     const bool active[6] = {on, on, on, on, on, on};
     knobRow(ui, c, g, 170, rows, active);
   }
   {
-    const int rows[6] = {e + kLayerKlo, e + kLayerKhi, wav ? e + kLayerLps : e + kLayerVlo, wav ? e + kLayerLpe : e + kLayerVhi,
-                         synth ? -1 : e + kLayerSt, e + kLayerDly};
+    const int rows[6] = {e + kLayerKlo,
+                         e + kLayerKhi,
+                         e + (wav ? kLayerLps : kLayerVlo),
+                         e + (wav ? kLayerLpe : kLayerVhi),
+                         synth ? -1 : e + kLayerSt,
+                         e + kLayerDly};
     const bool loopKnobs = on && (!wav || loopOn);
     const bool active[6] = {on, on, loopKnobs, loopKnobs, on, on};
     // The loop knobs' own labels ("LOOP ST", "LOOP END") are too wide for neighbours.
     const char* const labels[6] = {"", "", wav ? "L.START" : "", wav ? "L.END" : "", "", ""};
     knobRow(ui, c, g, 228, rows, active, labels);
   }
-  c.fillRect(g + 10, 288, 268, 1, kRuleColor);
+  c.fillRect(g + 10, 288, 268, 1, kColorRule);
 
   if (synth) {
-    c.fillRoundRectSolid(g + 10, 304, 268, 120, 6, 0xFF121213);
-    drawText(c, g + 144, 320, "This layer plays the SYNTH LAYER.", kFaceBold12, kColorLight, kAlignCenter);
-    drawText(c, g + 144, 342, "Oscillators, filter and envelopes", kFace11, kColorGrey, kAlignCenter);
-    drawText(c, g + 144, 358, "are edited on the SYNTH LAYER tab.", kFace11, kColorGrey, kAlignCenter);
-    ui.drawButton(c, g + 74, 384, 140, 26, "EDIT SYNTH", editSynthAction(layer), false, kFaceBold12);
+    c.fillRoundRectSolid(g + 10, 304, 268, 120, 6, kColorNoteBox);
+    drawText(c, g + 144, 320, "This layer plays the SYNTH LAYER.", kFaceBold12, kColorLight,
+             kAlignCenter);
+    drawText(c, g + 144, 342, "Oscillators, filter and envelopes", kFace11, kColorGrey,
+             kAlignCenter);
+    drawText(c, g + 144, 358, "are edited on the SYNTH LAYER tab.", kFace11, kColorGrey,
+             kAlignCenter);
+    ui.drawButton(c, g + 74, 384, 140, 26, "EDIT SYNTH", editSynthAction(layer), false,
+                  kFaceBold12);
     return;
   }
 
   ui.drawListField(c, g + 10, 310, 100, e + kLayerFt, "FILTER", on);
   const bool filterActive = on && ui.plainValue(e + kLayerFt) > 0;
-  for (int k = 0; k < 5; ++k) ui.drawKnob(c, g + 4 + 47.0f * k, 338, e + kLayerCut + k, filterActive, "");
-  c.fillRect(g + 10, 398, 268, 1, kRuleColor);
+  for (int k = 0; k < 5; ++k) {
+    ui.drawKnob(c, g + 4 + 47.0f * k, 338, e + kLayerCut + k, filterActive, "");
+  }
+  c.fillRect(g + 10, 398, 268, 1, kColorRule);
   drawText(c, g + 10, 402, "AMP ENVELOPE", kFace10, kColorGrey, kAlignLeft);
   envelopeKnobs(ui, c, g, 416, e + kLayerAa, on);
   drawText(c, g + 10, 478, "FILTER ENVELOPE", kFace10, kColorGrey, kAlignLeft);

@@ -3,6 +3,7 @@
 #include "editor/canvas.h"
 #include "editor/controls.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "editor/hit_region.h"
 #include "editor/tab_pages.h"
 #include "editor/text.h"
@@ -11,25 +12,26 @@ namespace velkor {
 namespace {
 
 void paintVectorPad(EditorUI& ui, Canvas& c, bool on) {
-  c.fillRoundRectSolid(838, 148, 290, 290, 6, 0xFF0E0E0F);
-  c.strokeRoundRect(838, 148, 290, 290, 6, 1, on ? kColorAccent : kColorOutline);
+  c.fillRoundRectSolid(kVectorPadX, kVectorPadY, kVectorPadSize, kVectorPadSize, 6, kColorDeepWell);
+  c.strokeRoundRect(kVectorPadX, kVectorPadY, kVectorPadSize, kVectorPadSize, 6, 1,
+                    on ? kColorAccent : kColorOutline);
   for (int i = 1; i <= 3; ++i) {
     const float b = 72.5f * i;
-    c.fillRect(838 + b, 152, 1, 282, 0xFF222324);
-    c.fillRect(842, 148 + b, 282, 1, 0xFF222324);
+    c.fillRect(838 + b, 152, 1, 282, kColorGrid);
+    c.fillRect(842, 148 + b, 282, 1, kColorGrid);
   }
   drawText(c, 844, 154, "1 " + ui.layerSummary(0), kFace10, kColorBlueGrey, kAlignLeft);
   drawText(c, 1122, 154, ui.layerSummary(1) + " 2", kFace10, kColorBlueGrey, kAlignRight);
   drawText(c, 844, 420, "3 " + ui.layerSummary(2), kFace10, kColorBlueGrey, kAlignLeft);
   drawText(c, 1122, 420, ui.layerSummary(3) + " 4", kFace10, kColorBlueGrey, kAlignRight);
 
-  const float cx = 838 + 290 * ui.plainValue(kRowVecX);
-  const float cy = 148 + 290 * (1 - ui.plainValue(kRowVecY));
+  const float cx = kVectorPadX + kVectorPadSize * ui.plainValue(kRowVecX);
+  const float cy = kVectorPadY + kVectorPadSize * (1 - ui.plainValue(kRowVecY));
   const float depth = ui.plainValue(kRowVecLd);
-  if (depth > 0.01f) c.strokeCircle(cx, cy, 145 * depth, 1.2f, 0x7896A4B4);
-  c.fillCircle(cx, cy, 9, on ? kColorAccent : 0x6EE9A54C);
-  c.fillCircle(cx, cy, 4, 0xFF161617);
-  ui.pushRegion(838, 148, 290, 290, kRegionVectorPad, 0);
+  if (depth > 0.01f) c.strokeCircle(cx, cy, 145 * depth, 1.2f, kColorBlueGreyFaint);
+  c.fillCircle(cx, cy, 9, on ? kColorAccent : kColorAccentOff);
+  c.fillCircle(cx, cy, 4, kColorPadDotCore);
+  ui.pushRegion(kVectorPadX, kVectorPadY, kVectorPadSize, kVectorPadSize, kRegionVectorPad, 0);
 }
 
 }  // namespace
@@ -57,7 +59,8 @@ void paintModVectorPage(EditorUI& ui, Canvas& c) {
   for (int i = 0; i < 4; ++i) ui.drawKnob(c, 396 + 54.0f * i, 180, voiceKnobs[i], true, "");
   ui.drawKnob(c, 396, 248, kRowDouble, true, "");
   ui.drawKnob(c, 450, 248, kRowDrift, true, "");
-  drawText(c, 400, 312, "DOUBLE: detuned stereo copy of every sample layer", kFace10, kColorGrey, kAlignLeft);
+  drawText(c, 400, 312, "DOUBLE: detuned stereo copy of every sample layer", kFace10, kColorGrey,
+           kAlignLeft);
   drawText(c, 400, 326, "DRIFT: per-note analog pitch variation", kFace10, kColorGrey, kAlignLeft);
 
   ui.drawPanel(c, 390, 420, 380, 162, "ARPEGGIATOR");
@@ -76,8 +79,8 @@ void paintModVectorPage(EditorUI& ui, Canvas& c) {
   paintVectorPad(ui, c, ui.plainValue(kRowVecOn) >= 0.5f);
   const int vectorKnobs[4] = {kRowVecX, kRowVecY, kRowVecLr, kRowVecLd};
   for (int i = 0; i < 4; ++i) ui.drawKnob(c, 800 + 60.0f * i, 458, vectorKnobs[i], true, "");
-  drawText(c, 800, 526, "Drag the dot to blend layers 1-4; the LFO circles it.", kFace10, kColorGrey,
-           kAlignLeft);
+  drawText(c, 800, 526, "Drag the dot to blend layers 1-4; the LFO circles it.", kFace10,
+           kColorGrey, kAlignLeft);
 }
 
 }  // namespace velkor

@@ -7,6 +7,7 @@
 
 #include "editor/canvas.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "editor/overlay_pages.h"
 #include "editor/text.h"
 #include "engine/qz_engine.h"
@@ -27,8 +28,9 @@ void paintBindings(EditorUI& ui, Canvas& c, float y) {
   drawText(c, 340, y, "MIDI learn", kFaceBold12, kColorBright, kAlignLeft);
   const ControllerBindings bindings = ui.engine.midiLearn.bindings();
   if (bindings.empty()) {
-    drawText(c, 340, y + 24, "No controller learned: right-click a knob, Learn MIDI CC, move a controller",
-             kFace11, kColorGrey, kAlignLeft);
+    drawText(c, 340, y + 24,
+             "No controller learned: right-click a knob, Learn MIDI CC, move a controller", kFace11,
+             kColorGrey, kAlignLeft);
     return;
   }
   ui.drawButton(c, 770, y - 4, 90, 22, "CLEAR ALL", kActionClearMidiLearn, false, kFaceBold12);
@@ -48,8 +50,8 @@ void paintBindings(EditorUI& ui, Canvas& c, float y) {
     ++shown;
   }
   if (total > shown) {
-    drawText(c, 340, y + 24 + 17.0f * kBindingRows, "and " + std::to_string(total - shown) + " more", kFace11,
-             kColorGrey, kAlignLeft);
+    drawText(c, 340, y + 24 + 17.0f * kBindingRows,
+             "and " + std::to_string(total - shown) + " more", kFace11, kColorGrey, kAlignLeft);
   }
 }
 
@@ -57,7 +59,7 @@ void paintBindings(EditorUI& ui, Canvas& c, float y) {
 
 void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   const Options& options = Options::instance();
-  c.fillRect(0, 0, 1200, 790, 0x96000000);
+  c.fillRect(0, 0, kFrameWidth, kFrameHeight, kColorVeil);
   ui.drawPanel(c, 320, 120, 560, 640, "OPTIONS");
   ui.drawButton(c, 834, 124, 36, 22, "X", kActionClose, false, kFaceBold12);
 
@@ -65,22 +67,24 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   const float scalePercent = options.scale.load() * 100;
   const int sizes[6] = {75, 100, 125, 150, 175, 200};
   for (int i = 0; i < 6; ++i) {
-    ui.drawButton(c, 340 + 86.0f * i, 180, 80, 24, std::to_string(sizes[i]) + "%", windowSizeAction(sizes[i]),
-                  std::fabs(scalePercent - sizes[i]) < 1, kFaceBold12);
+    ui.drawButton(c, 340 + 86.0f * i, 180, 80, 24, std::to_string(sizes[i]) + "%",
+                  windowSizeAction(sizes[i]), std::fabs(scalePercent - sizes[i]) < 1, kFaceBold12);
   }
 
   drawText(c, 340, 220, "Internal oversampling (anti-aliasing for filters, drive, FM)", kFaceBold12,
            kColorBright, kAlignLeft);
   const int oversample = options.oversample.load();
-  ui.drawButton(c, 340, 240, 120, 24, "1x  (light CPU)", oversampleAction(1), oversample == 1, kFaceBold12);
-  ui.drawButton(c, 466, 240, 120, 24, "2x  (best)", oversampleAction(2), oversample == 2, kFaceBold12);
+  ui.drawButton(c, 340, 240, 120, 24, "1x  (light CPU)", oversampleAction(1), oversample == 1,
+                kFaceBold12);
+  ui.drawButton(c, 466, 240, 120, 24, "2x  (best)", oversampleAction(2), oversample == 2,
+                kFaceBold12);
 
   drawText(c, 340, 280, "Maximum polyphony", kFaceBold12, kColorBright, kAlignLeft);
   const int polyphony = options.polyphony.load();
   const int voices[4] = {32, 64, 96, 128};
   for (int j = 0; j < 4; ++j) {
-    ui.drawButton(c, 340 + 70.0f * j, 300, 64, 24, std::to_string(voices[j]), polyphonyAction(voices[j]),
-                  polyphony == voices[j], kFaceBold12);
+    ui.drawButton(c, 340 + 70.0f * j, 300, 64, 24, std::to_string(voices[j]),
+                  polyphonyAction(voices[j]), polyphony == voices[j], kFaceBold12);
   }
 
   drawText(c, 340, 342, "Sound ROM", kFaceBold12, kColorBright, kAlignLeft);
@@ -94,7 +98,8 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   } else {
     drawText(c, 340, 362, "Sound ROM could not be loaded", kFace11, kColorRed, kAlignLeft);
   }
-  ui.drawButton(c, 340, 386, 170, 26, "OPEN USER FOLDER", kActionOpenUserFolder, false, kFaceBold12);
+  ui.drawButton(c, 340, 386, 170, 26, "OPEN USER FOLDER", kActionOpenUserFolder, false,
+                kFaceBold12);
   drawText(c, 340, 426, "User programs, combis, favourites and options are stored in:", kFace10,
            kColorGrey, kAlignLeft);
   c.pushClip(340, 440, 520, 18);
@@ -108,7 +113,8 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   // This instance's tuning and MPE, kept with the project.
   const PlayingSettings playing = ui.engine.playingSettings();
   const bool tuned = !playing.tuningScl.empty();
-  drawText(c, 340, 630, "Microtuning (Scala .scl scale and .kbm keyboard mapping)", kFaceBold12, kColorBright, kAlignLeft);
+  drawText(c, 340, 630, "Microtuning (Scala .scl scale and .kbm keyboard mapping)", kFaceBold12,
+           kColorBright, kAlignLeft);
   ui.drawButton(c, 340, 648, 130, 24, "LOAD SCALE...", kActionLoadScale, false, kFaceBold12);
   ui.drawButton(c, 476, 648, 140, 24, "LOAD MAPPING...", kActionLoadMapping, false, kFaceBold12);
   ui.drawButton(c, 622, 648, 80, 24, "12-TET", kActionEqualTemperament, !tuned, kFaceBold12);
@@ -120,31 +126,32 @@ void paintOptionsOverlay(EditorUI& ui, Canvas& c) {
   drawText(c, 340, 680, tuning, kFace11, kColorBlueGrey, kAlignLeft);
   c.popClip();
 
-  drawText(c, 340, 712, "MPE (lower zone: master channel 1, one note per channel 2-16)", kFaceBold12, kColorBright,
-           kAlignLeft);
+  drawText(c, 340, 712, "MPE (lower zone: master channel 1, one note per channel 2-16)",
+           kFaceBold12, kColorBright, kAlignLeft);
   ui.drawButton(c, 340, 730, 70, 24, "MPE", kActionMpe, playing.mpe, kFaceBold12);
   drawText(c, 424, 736, "Note bend", kFace11, kColorGrey, kAlignLeft);
   const int ranges[4] = {12, 24, 48, 96};
   for (int k = 0; k < 4; ++k) {
-    ui.drawButton(c, 494 + 58.0f * k, 730, 52, 24, std::to_string(ranges[k]), mpeBendAction(ranges[k]),
-                  playing.mpeBendRange == ranges[k], kFaceBold12);
+    ui.drawButton(c, 494 + 58.0f * k, 730, 52, 24, std::to_string(ranges[k]),
+                  mpeBendAction(ranges[k]), playing.mpeBendRange == ranges[k], kFaceBold12);
   }
 }
 
 void paintAboutOverlay(EditorUI& ui, Canvas& c) {
-  c.fillRect(0, 0, 1200, 790, 0xA0000000);
-  c.fillRoundRect(300, 110, 600, 440, 10, 0xFF2C2D2E, 0xFF181919);
+  c.fillRect(0, 0, kFrameWidth, kFrameHeight, kColorAboutVeil);
+  c.fillRoundRect(300, 110, 600, 440, 10, kColorAboutTop, kColorShadeBottom);
   c.strokeRoundRect(300, 110, 600, 440, 10, 1.5f, kColorAccent);
   ui.drawButton(c, 854, 118, 36, 22, "X", kActionClose, false, kFaceBold12);
   ui.drawLogo(c, 566, 128, 68);
   drawText(c, 600, 202, "VELKOR", kFaceDisplay30, kColorLight, kAlignCenter);
   drawText(c, 600, 242, "Sample + Synthesis Workstation   -   Version 1.0", kFace12, kColorBlueGrey,
            kAlignCenter);
-  drawText(c, 600, 266,
-           "Classic 12-bit sound ROM engine, hybrid VA / Wave / FM layers, combis and vector mixing",
-           kFace11, kColorGrey, kAlignCenter);
-  drawText(c, 600, 514, "VST is a trademark of Steinberg Media Technologies GmbH", kFace10, 0x968C8E92,
-           kAlignCenter);
+  drawText(
+      c, 600, 266,
+      "Classic 12-bit sound ROM engine, hybrid VA / Wave / FM layers, combis and vector mixing",
+      kFace11, kColorGrey, kAlignCenter);
+  drawText(c, 600, 514, "VST is a trademark of Steinberg Media Technologies GmbH", kFace10,
+           kColorGreyFaint, kAlignCenter);
 }
 
 }  // namespace velkor

@@ -35,10 +35,10 @@ bool algorithmOperatorIsCarrier(int algorithm, int op) {
 namespace {
 
 void paintAlgorithmDiagram(Canvas& c, int algorithm, bool fmActive) {
-  c.fillRoundRectSolid(840, 128, 120, 70, 4, 0xFF101111);
+  c.fillRoundRectSolid(840, 128, 120, 70, 4, kColorInset);
   const int a = std::clamp(algorithm, 1, 8);
-  const Color carrier = fmActive ? kColorAccent : 0x5AE9A54C;
-  const Color modulator = fmActive ? kColorBlueGrey : 0x5A96A4B4;
+  const Color carrier = fmActive ? kColorAccent : kColorAccentDim;
+  const Color modulator = fmActive ? kColorBlueGrey : kColorBlueGreyDim;
   for (int op = 0; op < 4; ++op) {
     const OperatorCell cell = kAlgorithmLayout[a - 1][op];
     const float cx = 900 + 26 * cell.column;
@@ -46,7 +46,7 @@ void paintAlgorithmDiagram(Canvas& c, int algorithm, bool fmActive) {
     c.fillRoundRectSolid(cx - 9, v - 7, 18, 13, 3,
                          algorithmOperatorIsCarrier(a, op) ? carrier : modulator);
     const char digit[2] = {static_cast<char>('1' + op), 0};
-    drawText(c, cx, v - 6, digit, kFace10, 0xFF0C0D0D, kAlignCenter);
+    drawText(c, cx, v - 6, digit, kFace10, kColorDarkInk, kAlignCenter);
   }
 }
 
@@ -69,19 +69,22 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
     ui.drawListField(c, 22, 142, 130, d + kSynthType, "SYNTHESIS", on);
     ui.drawButton(c, 162, 142, 140, 20, "REMOVE FROM LAYER", removeSynthAction(b), false, kFace10);
   }
-  const int topKnobs[6] = {e + kLayerLev, e + kLayerPan, e + kLayerXp, e + kLayerFine, e + kLayerVs, e + kLayerKlo};
+  const int topKnobs[6] = {e + kLayerLev,  e + kLayerPan, e + kLayerXp,
+                           e + kLayerFine, e + kLayerVs,  e + kLayerKlo};
   for (int k = 0; k < 6; ++k) ui.drawKnob(c, 16 + 48.0f * k, 170, topKnobs[k], on, "");
   const int lowKnobs[4] = {e + kLayerKhi, d + kSynthUni, d + kSynthUdet, d + kSynthUsp};
   for (int k = 0; k < 4; ++k) ui.drawKnob(c, 16 + 48.0f * k, 230, lowKnobs[k], on, "");
 
   const int type = static_cast<int>(ui.plainValue(d + kSynthType));
   if (!attached) {
-    drawText(c, 22, 294, "No layer uses the synth yet: pick a layer", kFace10, kColorRed, kAlignLeft);
-    drawText(c, 22, 308, "with the L1..L8 buttons at the top right.", kFace10, kColorRed, kAlignLeft);
+    drawText(c, 22, 294, "No layer uses the synth yet: pick a layer", kFace10, kColorRed,
+             kAlignLeft);
+    drawText(c, 22, 308, "with the L1..L8 buttons at the top right.", kFace10, kColorRed,
+             kAlignLeft);
   } else {
-    const char* kind = type == kSynthAnalog   ? "Analog: band-limited osc, unison"
+    const char* kind = type == kSynthAnalog ? "Analog: band-limited osc, unison"
                        : type == kSynthWave ? "Wave: morphing single-cycle tables"
-                                   : "FM: 4 operators, 8 algorithms";
+                                            : "FM: 4 operators, 8 algorithms";
     drawText(c, 22, 294, kind, kFace10, kColorGrey, kAlignLeft);
     int synthLayers = 0;
     for (int l = 0; l < kLayerCount; ++l) {
@@ -90,7 +93,7 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
     drawText(c, 22, 308,
              synthLayers > 1 ? "Several layers use a synth: choose L1..L8 above"
                              : "All oscillators alias-free (mip-mapped)",
-             kFace10, 0xA08C8E92, kAlignLeft);
+             kFace10, kColorHint, kAlignLeft);
   }
   const bool analog = on && type == kSynthAnalog;
   const bool wave = on && type == kSynthWave;
@@ -123,8 +126,10 @@ void paintSynthLayerPage(EditorUI& ui, Canvas& c) {
                      caption, fm);
   }
   for (int k = 0; k < 5; ++k) ui.drawKnob(c, 760 + 52.0f * k, 218, d + kSynthM2 + k, fm, "");
-  drawText(c, 760, 280, "Modulator depth follows the Filter/Mod envelope.", kFace10, kColorGrey, kAlignLeft);
-  drawText(c, 760, 294, "Index is limited per note to stay below Nyquist.", kFace10, kColorGrey, kAlignLeft);
+  drawText(c, 760, 280, "Modulator depth follows the Filter/Mod envelope.", kFace10, kColorGrey,
+           kAlignLeft);
+  drawText(c, 760, 294, "Index is limited per note to stay below Nyquist.", kFace10, kColorGrey,
+           kAlignLeft);
 
   ui.drawPanel(c, 12, 342, 420, 240, "FILTER");
   ui.drawListField(c, 22, 386, 100, d + kSynthFt, "TYPE", on);

@@ -14,16 +14,12 @@ namespace {
 
 constexpr const char* kTabLabels[4] = {"LAYERS", "SYNTH LAYER", "MOD & VECTOR", "EFFECTS"};
 
-constexpr Color kSelectedTop = 0xFF615042;
-constexpr Color kSelectedBottom = 0xFF45392F;
-constexpr Color kPlainTop = 0xFF29292B;
-constexpr Color kPlainBottom = 0xFF1E1F20;
 constexpr float kTabHeight = 26.0f;
 
 // A tab-row box: the selected look (dark amber, accent outline) or the plain one.
 void drawRowBox(Canvas& c, float x, float w, bool selected) {
-  c.fillRoundRect(x, kTabRowY, w, kTabHeight, 5, selected ? kSelectedTop : kPlainTop,
-                  selected ? kSelectedBottom : kPlainBottom);
+  c.fillRoundRect(x, kTabRowY, w, kTabHeight, 5, selected ? kColorSelected : kColorTabTop,
+                  selected ? kColorSelectedBottom : kColorTabBottom);
   c.strokeRoundRect(x, kTabRowY, w, kTabHeight, 5, 1, selected ? kColorAccent : kColorOutline);
 }
 
@@ -37,13 +33,13 @@ void paintLayerGroups(EditorUI& ui, Canvas& c) {
     const float x = group == 0 ? 926.0f : 1060.0f;
     const bool selected = ui.layerGroup == group;
     drawRowBox(c, x, 128, selected);
-    const float labelWidth = drawText(c, x + 10, 72, group == 0 ? "LAYERS 1-4" : "LAYERS 5-8", kFaceBold12,
-                                      selected ? kColorLight : kColorGrey, kAlignLeft);
+    const float labelWidth = drawText(c, x + 10, 72, group == 0 ? "LAYERS 1-4" : "LAYERS 5-8",
+                                      kFaceBold12, selected ? kColorLight : kColorGrey, kAlignLeft);
     const float ledX = std::max(x + 92, x + 10 + labelWidth + 7);
     for (int k = 0; k < 4; ++k) {
       const bool on = layerOn(ui, 4 * group + k);
       // The LEDs start after the label's measured end, so they never touch its digits.
-      c.fillCircle(ledX + 9.0f * static_cast<float>(k), 79, 3, on ? kColorLight : 0xFF3F4042);
+      c.fillCircle(ledX + 9.0f * static_cast<float>(k), 79, 3, on ? kColorLight : kColorLedOff);
     }
     ui.pushRegion(x, kTabRowY, 128, kTabHeight, kRegionButton, layerGroupAction(group));
   }
@@ -70,9 +66,9 @@ void paintSynthLayerButtons(EditorUI& ui, Canvas& c) {
     const bool on = layerOn(ui, j);
     Color label;
     if (j == edited) {
-      c.fillRoundRect(x, kTabRowY, 30, kTabHeight, 5, 0xFF8B5927, 0xFF766250);
+      c.fillRoundRect(x, kTabRowY, 30, kTabHeight, 5, kColorPressedTop, kColorPressedBottom);
       c.strokeRoundRect(x, kTabRowY, 30, kTabHeight, 5, 2, kColorLight);
-      label = 0xFFFFECF8;
+      label = kColorPressedText;
     } else if (synth) {
       drawRowBox(c, x, 30, true);
       label = kColorLight;
@@ -83,7 +79,7 @@ void paintSynthLayerButtons(EditorUI& ui, Canvas& c) {
     char text[8];
     std::snprintf(text, sizeof text, "L%d", j + 1);
     drawText(c, x + 15, 70, text, kFaceBold12, label, kAlignCenter);
-    c.fillRect(x + 8, 87, 14, 2, synth ? kColorLight : on ? kColorBlueGrey : 0xFF353638);
+    c.fillRect(x + 8, 87, 14, 2, synth ? kColorLight : on ? kColorBlueGrey : kColorMarkOff);
     ui.pushRegion(x, kTabRowY, 30, kTabHeight, kRegionButton, attachSynthAction(j));
   }
 }

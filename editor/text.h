@@ -61,7 +61,7 @@ float measureText(const Canvas& canvas, std::string_view text, Face face);
 float lineHeight(const Canvas& canvas, Face face);
 // Draws text with its line box's top at y; align: x is the left edge, the centre or the right
 // edge. Returns the measured width.
-float drawText(Canvas& canvas, float x, float y, std::string_view text, Face face,
-               Color color, int32_t align);
+float drawText(Canvas& canvas, float x, float y, std::string_view text, Face face, Color color,
+               int32_t align);
 
 }  // namespace velkor

@@ -15,14 +15,11 @@ namespace velkor {
 
 namespace {
 
-constexpr Color kSoundBoxLine1 = 0xC8E9A54C;
-constexpr Color kSoundBoxName = 0xFFEEF4FF;
-constexpr Color kStarOff = kColorGrey;
 // The edited dot beside the name must end before the SINGLE/COMBI tag at x 694.
 constexpr float kEditedDotLimit = 688;
 
 void drawMeter(Canvas& c, float y, float peak) {
-  c.fillRect(1094, y, 94, 4, 0xFF222324);
+  c.fillRect(1094, y, 94, 4, kColorGrid);
   const MeterBar bar = meterBar(peak);
   if (bar.fraction > 0) c.fillRect(1094, y, 94 * bar.fraction, 4, bar.color);
 }
@@ -45,15 +42,15 @@ MeterBar meterBar(float peak) {
 }
 
 void paintTopBar(EditorUI& ui, Canvas& c) {
-  c.fillRectGradientV(0, 0, 1200, kTopBarHeight, 0xFF242426, 0xFF181919);
-  c.fillRect(0, 61, 1200, 1, 0x5AE9A54C);
+  c.fillRectGradientV(0, 0, kFrameWidth, kTopBarHeight, kColorTopBarTop, kColorShadeBottom);
+  c.fillRect(0, kTopBarHeight - 1, kFrameWidth, 1, kColorAccentDim);
 
   ui.drawLogo(c, 12, 9, 44);
   drawText(c, 64, 10, "VELKOR", kFaceDisplay30, kColorBright, kAlignLeft);
 
   // The sound box: number, category and name of the current program.
-  c.fillRoundRectSolid(284, 9, 560, 44, 6, 0xFF0D0D0E);
-  c.strokeRoundRect(284, 9, 560, 44, 6, 1, 0xFF5C5D60);
+  c.fillRoundRectSolid(284, 9, 560, 44, 6, kColorSoundBox);
+  c.strokeRoundRect(284, 9, 560, 44, 6, 1, kColorSoundBoxOutline);
   const int current = ui.engine.currentProgram.load();
   char number[24];
   std::snprintf(number, sizeof number, "P%03d", current + 1);
@@ -70,9 +67,9 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
     line1 += kCategoryNames[static_cast<size_t>(category)];
     if (entry.isUser) line1 += "  (User)";
   }
-  const float line1Width = drawText(c, 296, 13, line1, kFace10, kSoundBoxLine1, kAlignLeft);
+  const float line1Width = drawText(c, 296, 13, line1, kFace10, kColorAccentSoft, kAlignLeft);
   const float nameWidth =
-      drawText(c, 296, 26, ui.engine.currentName(), kFaceBold20, kSoundBoxName, kAlignLeft);
+      drawText(c, 296, 26, ui.engine.currentName(), kFaceBold20, kColorSoundBoxName, kAlignLeft);
   // An edited program is marked until it is saved or another program is loaded: "EDITED" on
   // the first line, and a dot beside the name where the name leaves room before the tag.
   if (ui.engine.programEdited.load()) {
@@ -92,21 +89,25 @@ void paintTopBar(EditorUI& ui, Canvas& c) {
   }
 
   const bool favourite = listed && Favourites::instance().isFavouriteEntry(entry);
-  drawText(c, 832, 13, favourite ? "\u2605" : "\u2606", kFace14, favourite ? kColorLight : kStarOff,
-           kAlignRight);
+  drawText(c, 832, 13, favourite ? "\u2605" : "\u2606", kFace14,
+           favourite ? kColorLight : kColorGrey, kAlignRight);
   ui.pushRegion(814, 10, 26, 22, kRegionButton, kActionFavourite);
 
   ui.drawButton(c, 852, 9, 26, 21, "\u25C0", kActionPrevious, false, kFace10);
   ui.drawButton(c, 852, 32, 26, 21, "\u25B6", kActionNext, false, kFace10);
-  ui.drawButton(c, 884, 9, 78, 21, "BROWSE", kActionBrowse, ui.overlay == kOverlayBrowser, kFaceBold12);
+  ui.drawButton(c, 884, 9, 78, 21, "BROWSE", kActionBrowse, ui.overlay == kOverlayBrowser,
+                kFaceBold12);
   ui.drawButton(c, 884, 32, 78, 21, "SAVE", kActionSave, false, kFaceBold12);
   // Undo and redo for hosts that keep the keys; A/B switches between the stored program and
   // its edit while there is one (at the sound box's right end, below the star).
   ui.drawButton(c, 968, 9, 54, 21, "UNDO", kActionUndo, false, kFace10);
   ui.drawButton(c, 968, 32, 54, 21, "REDO", kActionRedo, false, kFace10);
-  if (ui.canCompare()) ui.drawButton(c, 806, 34, 34, 16, "A/B", kActionCompare, ui.comparing(), kFace10);
-  ui.drawButton(c, 1028, 9, 80, 24, "OPTIONS", kActionOptions, ui.overlay == kOverlayOptions, kFaceBold12);
-  ui.drawButton(c, 1112, 9, 76, 24, "ABOUT", kActionAbout, ui.overlay == kOverlayAbout, kFaceBold12);
+  if (ui.canCompare())
+    ui.drawButton(c, 806, 34, 34, 16, "A/B", kActionCompare, ui.comparing(), kFace10);
+  ui.drawButton(c, 1028, 9, 80, 24, "OPTIONS", kActionOptions, ui.overlay == kOverlayOptions,
+                kFaceBold12);
+  ui.drawButton(c, 1112, 9, 76, 24, "ABOUT", kActionAbout, ui.overlay == kOverlayAbout,
+                kFaceBold12);
 
   char voices[32];
   std::snprintf(voices, sizeof voices, "VOICES %d", ui.engine.activeVoices.load());

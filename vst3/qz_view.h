@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "editor/frame_layout.h"
 #include "vst3/content_scale_support.h"
 #include "vst3/vst3_abi.h"
 
@@ -17,8 +18,8 @@ class QzVst3;
 class QzWindow;
 
 // The editor's size at scale 1 and the scales it may take.
-inline constexpr int kEditorBaseWidth = 1200;
-inline constexpr int kEditorBaseHeight = 790;
+inline constexpr int kEditorBaseWidth = kFrameWidth;
+inline constexpr int kEditorBaseHeight = kFrameHeight;
 inline constexpr double kEditorMinScale = 0.5;
 inline constexpr double kEditorMaxScale = 3.0;
 

@@ -209,41 +209,44 @@ class DrawnChooser final : public WavChooser {
   void draw() {
     Canvas& c = canvas_;
     if (!surface_.window()) return;
-    c.clear(0xFF1B1C1D);
+    c.clear(kColorWindow);
     c.fillRect(0, 0, kWidth, 3, kColorAccent);
     drawText(c, 16, 12, files_.title, kFaceBold12, kColorAccent, kAlignLeft);
     // Typed path, its end kept in view.
-    c.fillRoundRectSolid(kPathX, kPathY, kPathW, kPathH, 4, 0xFF0C0C0D);
+    c.fillRoundRectSolid(kPathX, kPathY, kPathW, kPathH, 4, kColorFieldWell);
     c.strokeRoundRect(kPathX, kPathY, kPathW, kPathH, 4, 1, notFound_ ? kColorRed : kColorAccent);
     c.pushClip(kPathX + 4, kPathY, kPathW - 8, kPathH);
     const float textW = measureText(c, typed_, kFace12);
     const float tx = std::min(kPathX + 6, kPathX + kPathW - 10 - textW);
-    drawText(c, tx, kPathY + (kPathH - lineHeight(c, kFace12)) / 2, typed_, kFace12, kColorBright, kAlignLeft);
+    drawText(c, tx, kPathY + (kPathH - lineHeight(c, kFace12)) / 2, typed_, kFace12, kColorBright,
+             kAlignLeft);
     c.fillRect(tx + textW + 1, kPathY + 5, 1, kPathH - 10, kColorLight);
     c.popClip();
     // The list.
-    c.fillRoundRectSolid(kListX, kListY, kListW, kListH, 4, 0xFF101111);
+    c.fillRoundRectSolid(kListX, kListY, kListW, kListH, 4, kColorInset);
     c.strokeRoundRect(kListX, kListY, kListW, kListH, 4, 1, kColorOutline);
     c.pushClip(kListX + 1, kListY + 1, kListW - 2, kListH - 2);
     if (!readable_) {
-      drawText(c, kListX + 10, kListY + kRowH + 3, "(this folder cannot be read)", kFace11, kColorGrey,
-               kAlignLeft);
+      drawText(c, kListX + 10, kListY + kRowH + 3, "(this folder cannot be read)", kFace11,
+               kColorGrey, kAlignLeft);
     }
     for (int i = 0; i < visibleRows() && scroll_ + i < int(entries_.size()); ++i) {
       const int row = scroll_ + i;
       const ChooserEntry& e = entries_[size_t(row)];
       const float y = kListY + float(i) * kRowH;
-      if (row == selected_) c.fillRect(kListX + 2, y + 1, kListW - 4, kRowH, 0xFF615042);
+      if (row == selected_) c.fillRect(kListX + 2, y + 1, kListW - 4, kRowH, kColorSelected);
       const std::string label = e.folder && e.name != ".." ? e.name + "/" : e.name;
-      drawText(c, kListX + 10, y + 3, label, kFace11, e.folder ? kColorLight : kColorBright, kAlignLeft);
+      drawText(c, kListX + 10, y + 3, label, kFace11, e.folder ? kColorLight : kColorBright,
+               kAlignLeft);
     }
     c.popClip();
-    if (notFound_) drawText(c, kListX, kButtonY + 6, "No such file or folder", kFace11, kColorRed, kAlignLeft);
+    if (notFound_)
+      drawText(c, kListX, kButtonY + 6, "No such file or folder", kFace11, kColorRed, kAlignLeft);
     auto button = [&](float x, const char* text) {
-      c.fillRoundRect(x, kButtonY, kButtonW, kButtonH, 5, 0xFF353637, 0xFF252527);
+      c.fillRoundRect(x, kButtonY, kButtonW, kButtonH, 5, kColorButtonTop, kColorButtonBottom);
       c.strokeRoundRect(x, kButtonY, kButtonW, kButtonH, 5, 1, kColorOutline);
-      drawText(c, x + kButtonW / 2, kButtonY + (kButtonH - lineHeight(c, kFaceBold12)) / 2 + 1, text, kFaceBold12,
-               kColorBright, kAlignCenter);
+      drawText(c, x + kButtonW / 2, kButtonY + (kButtonH - lineHeight(c, kFaceBold12)) / 2 + 1,
+               text, kFaceBold12, kColorBright, kAlignCenter);
     };
     button(kOpenX, "OPEN");
     button(kCancelX, "CANCEL");

@@ -16,6 +16,7 @@
 #include "editor/canvas.h"
 #include "editor/editor_host.h"
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "editor/frame_damage.h"
 
 union _XEvent;
@@ -30,8 +31,8 @@ class WavChooser;
 
 class QzWindow final : public EditorHost {
  public:
-  static constexpr int kBaseWidth = 1200;
-  static constexpr int kBaseHeight = 790;
+  static constexpr int kBaseWidth = kFrameWidth;
+  static constexpr int kBaseHeight = kFrameHeight;
   static constexpr int kTimerMs = 33;
 
   // UI thread. Builds the editor state for engine at the scale the options hold.

@@ -25,9 +25,6 @@ constexpr float kCheckColumn = 22;   // room for the check mark left of the text
 constexpr float kArrowColumn = 26;   // room for the submenu arrow right of the text
 constexpr float kMinWidth = 120;
 constexpr Face kMenuFace = kFace11;
-constexpr Color kMenuBackground = 0xFF1B1C1D;
-constexpr Color kMenuHover = 0xFF615042;
-constexpr Color kMenuGreyed = 0xFF5C5E62;
 // A release within this time of opening belongs to the click that opened the menu.
 constexpr auto kArmDelay = std::chrono::milliseconds(250);
 
@@ -64,7 +61,7 @@ void drawMenu(Canvas& canvas, const std::vector<MenuItem>& menu, const MenuLayou
   const int baseW = int(std::ceil(layout.width)), baseH = int(std::ceil(visibleHeight));
   if (canvas.baseWidth != baseW || canvas.baseHeight != baseH || canvas.scale != scale)
     canvas.resize(baseW, baseH, scale);
-  canvas.clear(kMenuBackground);
+  canvas.clear(kColorWindow);
   const float w = layout.width;
   canvas.pushClip(0, kPadding, w, visibleHeight - 2 * kPadding);
   for (size_t i = 0; i < menu.size(); ++i) {
@@ -76,14 +73,18 @@ void drawMenu(Canvas& canvas, const std::vector<MenuItem>& menu, const MenuLayou
       continue;
     }
     const bool enabled = item.enabled;
-    if (int(i) == hover && enabled) canvas.fillRect(2, top, w - 4, h, kMenuHover);
+    if (int(i) == hover && enabled) canvas.fillRect(2, top, w - 4, h, kColorSelected);
     const float textY = top + (h - lineHeight(canvas, kMenuFace)) / 2;
-    const Color textColor = enabled ? (int(i) == hover ? kColorLight : kColorBright) : kMenuGreyed;
-    if (item.checked) drawText(canvas, 11, textY, "\u2022", kMenuFace, enabled ? kColorAccent : kMenuGreyed, kAlignCenter);
+    const Color textColor =
+        enabled ? (int(i) == hover ? kColorLight : kColorBright) : kColorGreyedText;
+    if (item.checked) {
+      drawText(canvas, 11, textY, "\u2022", kMenuFace, enabled ? kColorAccent : kColorGreyedText,
+               kAlignCenter);
+    }
     drawText(canvas, kCheckColumn, textY, item.text, kMenuFace, textColor, kAlignLeft);
     if (!item.children.empty())
       drawText(canvas, w - 12, top + (h - lineHeight(canvas, kFace10)) / 2, "\u25B6", kFace10,
-               enabled ? kColorGrey : kMenuGreyed, kAlignCenter);
+               enabled ? kColorGrey : kColorGreyedText, kAlignCenter);
   }
   canvas.popClip();
   // Scroll hints when the level is taller than the screen.

@@ -80,23 +80,23 @@ X11WarningBox::X11WarningBox(X11Connection& connection, Window transientFor, int
 void X11WarningBox::draw() {
   Canvas& c = canvas_;
   const float w = float(c.baseWidth), h = float(c.baseHeight);
-  c.clear(0xFF1B1C1D);
+  c.clear(kColorWindow);
   c.fillRect(0, 0, w, 3, kColorRed);
   // The warning sign: a red disc with an exclamation mark.
   c.fillCircle(34, 42, 16, kColorRed);
-  drawText(c, 34, 42 - lineHeight(c, kFaceBold16) / 2, "!", kFaceBold16, 0xFFFFFFFF, kAlignCenter);
+  drawText(c, 34, 42 - lineHeight(c, kFaceBold16) / 2, "!", kFaceBold16, kColorWhite, kAlignCenter);
   float y = 28;
   for (const std::string& line : lines_) {
     drawText(c, kTextLeft, y, line, kTextFace, kColorBright, kAlignLeft);
     y += kLineHeight;
   }
   const float bx = w - kButtonWidth - 20, by = h - kButtonHeight - 16;
-  c.fillRoundRect(bx, by, kButtonWidth, kButtonHeight, 5, buttonHover_ ? 0xFF434446 : 0xFF353637,
-                  0xFF252527);
+  c.fillRoundRect(bx, by, kButtonWidth, kButtonHeight, 5,
+                  buttonHover_ ? kColorRaised : kColorButtonTop, kColorButtonBottom);
   c.strokeRoundRect(bx, by, kButtonWidth, kButtonHeight, 5, 1,
                     buttonHover_ ? kColorAccent : kColorOutline);
-  drawText(c, bx + kButtonWidth / 2, by + (kButtonHeight - lineHeight(c, kFaceBold12)) / 2 + 1, "OK", kFaceBold12,
-           kColorBright, kAlignCenter);
+  drawText(c, bx + kButtonWidth / 2, by + (kButtonHeight - lineHeight(c, kFaceBold12)) / 2 + 1,
+           "OK", kFaceBold12, kColorBright, kAlignCenter);
   surface_.put(c.pixels.data(), c.pixelWidth, c.pixelHeight, c.pixelWidth, c.pixelHeight);
 }
 

@@ -45,7 +45,12 @@ TEST_F(ActionTest, PreviousAndNextThroughTheLibrary) {
   struct Step {
     int action, expected;
   };
-  const Step wholeList[] = {{4, 1}, {4, 2}, {3, 1}, {3, 0}, {3, count - 1}, {4, 0}};
+  const Step wholeList[] = {{kActionNext, 1},
+                            {kActionNext, 2},
+                            {kActionPrevious, 1},
+                            {kActionPrevious, 0},
+                            {kActionPrevious, count - 1},
+                            {kActionNext, 0}};
   for (const Step& s : wholeList) {
     ui->runAction(s.action);
     EXPECT_EQ(current(), s.expected) << s.action;
@@ -56,17 +61,18 @@ TEST_F(ActionTest, PreviousAndNextThroughTheLibrary) {
   ui->overlay = kOverlayBrowser;
   ui->browserList = {5, 9, 12};
   engine->selectProgram(9);
-  const Step browserList[] = {{4, 12}, {4, 5}, {3, 12}, {3, 9}};
+  const Step browserList[] = {
+      {kActionNext, 12}, {kActionNext, 5}, {kActionPrevious, 12}, {kActionPrevious, 9}};
   for (const Step& s : browserList) {
     ui->runAction(s.action);
     EXPECT_EQ(current(), s.expected) << s.action;
   }
   engine->selectProgram(3);  // not listed: the first listed entry
-  ui->runAction(3);
+  ui->runAction(kActionPrevious);
   EXPECT_EQ(current(), 5);
 
   ui->browserList.clear();  // an empty list: the whole library again
-  ui->runAction(4);
+  ui->runAction(kActionNext);
   EXPECT_EQ(current(), 6);
 }
 
@@ -74,7 +80,11 @@ TEST_F(ActionTest, OctaveStaysWithin0And6) {
   struct Case {
     int start, action, times, expected;
   };
-  const Case cases[] = {{3, 11, 10, 6}, {3, 10, 10, 0}, {0, 10, 1, 0}, {6, 11, 1, 6}, {0, 11, 1, 1}};
+  const Case cases[] = {{3, kActionOctaveUp, 10, 6},
+                        {3, kActionOctaveDown, 10, 0},
+                        {0, kActionOctaveDown, 1, 0},
+                        {6, kActionOctaveUp, 1, 6},
+                        {0, kActionOctaveUp, 1, 1}};
   for (const Case& k : cases) {
     ui->octave = k.start;
     for (int i = 0; i < k.times; ++i) ui->runAction(k.action);
@@ -87,11 +97,16 @@ TEST_F(ActionTest, OverlaysOpenAndClose) {
     int action, overlayBefore, overlayAfter;
   };
   const Step steps[] = {
-      {5, kOverlayNone, kOverlayBrowser},     {5, kOverlayBrowser, kOverlayNone},
-      {5, kOverlayOptions, kOverlayBrowser},  {7, kOverlayNone, kOverlayOptions},
-      {7, kOverlayOptions, kOverlayNone},     {7, kOverlayAbout, kOverlayOptions},
-      {8, kOverlayNone, kOverlayAbout},       {8, kOverlayAbout, kOverlayNone},
-      {9, kOverlayBrowser, kOverlayNone},     {9, kOverlayEntry, kOverlayNone},
+      {kActionBrowse, kOverlayNone, kOverlayBrowser},
+      {kActionBrowse, kOverlayBrowser, kOverlayNone},
+      {kActionBrowse, kOverlayOptions, kOverlayBrowser},
+      {kActionOptions, kOverlayNone, kOverlayOptions},
+      {kActionOptions, kOverlayOptions, kOverlayNone},
+      {kActionOptions, kOverlayAbout, kOverlayOptions},
+      {kActionAbout, kOverlayNone, kOverlayAbout},
+      {kActionAbout, kOverlayAbout, kOverlayNone},
+      {kActionClose, kOverlayBrowser, kOverlayNone},
+      {kActionClose, kOverlayEntry, kOverlayNone},
   };
   for (const Step& s : steps) {
     ui->overlay = s.overlayBefore;
@@ -100,7 +115,7 @@ TEST_F(ActionTest, OverlaysOpenAndClose) {
     ui->runAction(s.action);
     EXPECT_EQ(ui->overlay, s.overlayAfter) << s.action << " from " << s.overlayBefore;
     EXPECT_TRUE(ui->dirty);
-    if (s.action == 5) {
+    if (s.action == kActionBrowse) {
       EXPECT_FALSE(ui->searchActive);
     }
   }
@@ -108,43 +123,44 @@ TEST_F(ActionTest, OverlaysOpenAndClose) {
 
 TEST_F(ActionTest, SaveOpensTheNameDialogAndCancelClosesIt) {
   engine->selectProgram(2);
-  ui->runAction(6);
+  ui->runAction(kActionSave);
   EXPECT_EQ(ui->overlay, kOverlayEntry);
   EXPECT_EQ(ui->entryTitle, "SAVE PROGRAM AS");
   EXPECT_EQ(ui->entryText, engine->currentName().substr(0, kEntryTextMax));
   EXPECT_EQ(ui->entryMode, 2);
   EXPECT_EQ(ui->entryRow, -1);
   EXPECT_TRUE(ui->textEntryActive());
-  ui->runAction(22);
+  ui->runAction(kActionEntryCancel);
   EXPECT_EQ(ui->overlay, kOverlayNone);
   EXPECT_EQ(ui->entryMode, 0);
   EXPECT_FALSE(ui->textEntryActive());
 }
 
 TEST_F(ActionTest, LayerGroupsAndTheSynthLayer) {
-  ui->runAction(9101);
+  ui->runAction(layerGroupAction(1));
   EXPECT_EQ(ui->layerGroup, 1);
-  ui->runAction(9100);
+  ui->runAction(layerGroupAction(0));
   EXPECT_EQ(ui->layerGroup, 0);
-  ui->runAction(9203);
+  ui->runAction(editSynthAction(3));
   EXPECT_EQ(ui->synthTarget, 3);
   EXPECT_EQ(ui->tab, kTabSynthLayer);
 
   const int src = layerSourceRow(2), on = layerOnRow(2);
   engine->setParamNormalized(src, 0.0f);
   engine->setParamNormalized(on, 0.0f);
-  ui->runAction(9302);  // attach: source Synth, layer switched on, one bracket per row
+  // Attach: source Synth, layer switched on, one bracket per row.
+  ui->runAction(attachSynthAction(2));
   EXPECT_EQ(plain(src), kSourceSynth);
   EXPECT_EQ(plain(on), 1.0f);
   EXPECT_EQ(ui->synthTarget, 2);
   EXPECT_EQ(brackets(), (std::vector<EditCall>{{'B', src}, {'B', on}, {'E', src}, {'E', on}}));
   edits.clear();
   ui->synthTarget = -1;
-  ui->runAction(9302);  // already Synth: only the target moves
+  ui->runAction(attachSynthAction(2));  // already Synth: only the target moves
   EXPECT_TRUE(edits.empty());
   EXPECT_EQ(ui->synthTarget, 2);
 
-  ui->runAction(9402);  // remove: back to ROM and switched off
+  ui->runAction(removeSynthAction(2));  // remove: back to ROM and switched off
   EXPECT_EQ(plain(src), kSourceRom);
   EXPECT_EQ(plain(on), 0.0f);
   EXPECT_EQ(ui->synthTarget, -1);
@@ -158,20 +174,20 @@ TEST_F(ActionTest, SearchActions) {
   ui->searchText = "pad";
   ui->browserScroll = 2;
   ui->textFieldMode = 1;
-  ui->runAction(9500);
+  ui->runAction(kActionClearSearch);
   EXPECT_EQ(ui->searchText, "");
   EXPECT_EQ(ui->browserScroll, 0);
   EXPECT_TRUE(ui->searchActive);
   EXPECT_EQ(ui->textFieldMode, 0) << "the native field is refilled at the next paint";
   ui->searchActive = false;
-  ui->runAction(9501);
+  ui->runAction(kActionStartSearch);
   EXPECT_TRUE(ui->searchActive);
 
   // Closing keeps the text; opening again starts with an empty search.
   ui->searchText = "bass";
-  ui->runAction(5);
+  ui->runAction(kActionBrowse);
   EXPECT_EQ(ui->overlay, kOverlayNone);
-  ui->runAction(5);
+  ui->runAction(kActionBrowse);
   EXPECT_EQ(ui->overlay, kOverlayBrowser);
   EXPECT_EQ(ui->searchText, "");
 }
@@ -180,7 +196,7 @@ TEST_F(ActionTest, SearchActions) {
 TEST_F(ActionTest, OpenUserFolderWithoutXdgOpenShowsThePath) {
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", "/nonexistent-velkor-path", 1);
-  ui->runAction(13);
+  ui->runAction(kActionOpenUserFolder);
   setenv("PATH", path.c_str(), 1);
   ASSERT_EQ(host.warnings.size(), 1u);
   EXPECT_NE(host.warnings[0].second.find(userFolder()), std::string::npos) << host.warnings[0].second;
@@ -190,49 +206,49 @@ TEST_F(ActionTest, OpenUserFolderWithoutXdgOpenShowsThePath) {
 TEST_F(ActionTest, TuningFilesLoadResetAndFailWithAWarningMpeToggles) {
   host.tuningChoices = {"tests/data/tuning/ptolemy.scl", "tests/data/tuning/white_keys_a440.kbm",
                         "tests/data/tuning/white_keys_a440.kbm", "/nonexistent/x.scl"};
-  ui->runAction(19001);
+  ui->runAction(kActionLoadScale);
   EXPECT_EQ(engine->playingSettings().tuningName, "ptolemy");
   EXPECT_EQ(engine->tuningDescription(), "Ptolemy's intense diatonic");
-  ui->runAction(19002);
+  ui->runAction(kActionLoadMapping);
   EXPECT_FALSE(engine->playingSettings().tuningKbm.empty());
   EXPECT_TRUE(host.warnings.empty());
   // A mapping picked as a scale, and a file that cannot be read: warnings, the tuning stays.
-  ui->runAction(19001);
-  ui->runAction(19001);
+  ui->runAction(kActionLoadScale);
+  ui->runAction(kActionLoadScale);
   EXPECT_EQ(host.tuningAsks, (std::vector<bool>{false, true, false, false}));
   ASSERT_EQ(host.warnings.size(), 2u);
   EXPECT_NE(host.warnings[0].second.find("Could not load white_keys_a440.kbm: Scale file: line "), std::string::npos)
       << host.warnings[0].second;
   EXPECT_NE(host.warnings[1].second.find("x.scl: the file cannot be read"), std::string::npos);
   EXPECT_EQ(engine->playingSettings().tuningName, "ptolemy");
-  ui->runAction(19003);
+  ui->runAction(kActionEqualTemperament);
   EXPECT_TRUE(engine->playingSettings().tuningScl.empty());
 
   EXPECT_FALSE(engine->mpeEnabled.load());
-  ui->runAction(19004);
+  ui->runAction(kActionMpe);
   EXPECT_TRUE(engine->mpeEnabled.load());
-  ui->runAction(19196);
+  ui->runAction(mpeBendAction(96));
   EXPECT_EQ(engine->mpeBendRange.load(), 96);
   EXPECT_TRUE(engine->mpeEnabled.load());
-  ui->runAction(19004);
+  ui->runAction(kActionMpe);
   EXPECT_FALSE(engine->mpeEnabled.load());
 }
 
 TEST_F(ActionTest, WindowSizeOversamplingAndPolyphonyAreSavedAndApplied) {
-  ui->runAction(15150);
+  ui->runAction(windowSizeAction(150));
   EXPECT_EQ(Options::instance().scale.load(), 1.5f);
   ASSERT_EQ(host.resizes.size(), 1u);
   EXPECT_EQ(host.resizes[0].width, 1800);
   EXPECT_EQ(host.resizes[0].height, 1185);
   EXPECT_EQ(readFile(userFolder() + "/options.ini").substr(0, 11), "scale=1.50\n");
-  ui->runAction(15075);
+  ui->runAction(windowSizeAction(75));
   EXPECT_EQ(host.resizes[1].width, 900);
   EXPECT_EQ(host.resizes[1].height, 592);
 
-  ui->runAction(17032);
+  ui->runAction(polyphonyAction(32));
   EXPECT_EQ(Options::instance().polyphony.load(), 32);
   EXPECT_EQ(engine->polyphony, 32);
-  ui->runAction(16001);
+  ui->runAction(oversampleAction(1));
   EXPECT_EQ(Options::instance().oversample.load(), 1);
   EXPECT_EQ(engine->osSetting, 1);
   EXPECT_NE(readFile(userFolder() + "/options.ini").find("oversample=1\npolyphony=32\n"),
@@ -244,23 +260,23 @@ TEST_F(ActionTest, WindowSizeOversamplingAndPolyphonyAreSavedAndApplied) {
   EXPECT_EQ(Options::instance().polyphony.load(), 32);
   EXPECT_EQ(Options::instance().oversample.load(), 1);
 
-  ui->runAction(16002);
-  ui->runAction(17064);
-  ui->runAction(15100);
+  ui->runAction(oversampleAction(2));
+  ui->runAction(polyphonyAction(64));
+  ui->runAction(windowSizeAction(100));
   EXPECT_EQ(engine->osSetting, 2);
 }
 
 TEST_F(ActionTest, FavouriteOfTheCurrentProgram) {
   engine->selectProgram(4);
   const std::string key = favouriteKey(ProgramLibrary::instance().name(4));
-  ui->runAction(18);
+  ui->runAction(kActionFavourite);
   EXPECT_TRUE(Favourites::instance().isFavourite(key));
   EXPECT_NE(readFile(userFolder() + "/favourites.txt").find(key + "\n"), std::string::npos);
-  ui->runAction(18);
+  ui->runAction(kActionFavourite);
   EXPECT_FALSE(Favourites::instance().isFavourite(key));
   engine->currentProgram.store(-1);  // not a library index: nothing to toggle
   const auto before = Favourites::instance().keys();
-  ui->runAction(18);
+  ui->runAction(kActionFavourite);
   EXPECT_EQ(Favourites::instance().keys(), before);
 }
 
@@ -270,7 +286,7 @@ TEST_F(ActionTest, CategoryMenu) {
   engine->replaceProgram(program);
   ui->mouseX = 450, ui->mouseY = 280;
   host.menuAnswers = {6, 0};
-  ui->runAction(9001);
+  ui->runAction(kActionCategoryMenu);
   ASSERT_EQ(host.popups.size(), 1u);
   const auto& menu = host.popups[0].menu;
   ASSERT_EQ(menu.size(), kCategoryNames.size());
@@ -280,7 +296,7 @@ TEST_F(ActionTest, CategoryMenu) {
   EXPECT_FALSE(menu[5].checked);
   EXPECT_EQ(host.popups[0].x, 450);
   EXPECT_EQ(engine->copyProgram().category, 5);
-  ui->runAction(9001);  // dismissed
+  ui->runAction(kActionCategoryMenu);  // dismissed
   EXPECT_EQ(engine->copyProgram().category, 5);
 }
 
@@ -334,9 +350,9 @@ TEST_F(ActionTest, SaveAsThroughTheLibrary) {
   ProgramLibrary& library = ProgramLibrary::instance();
   const int before = library.count();
   engine->selectProgram(1);
-  ui->runAction(6);
+  ui->runAction(kActionSave);
   ui->entryText = "Frame Test Pad";
-  ui->runAction(21);  // OK
+  ui->runAction(kActionEntryOk);  // OK
   EXPECT_EQ(ui->overlay, kOverlayNone);
   ASSERT_EQ(library.count(), before + 1);
   EXPECT_EQ(current(), library.findProgramByName("Frame Test Pad"));
@@ -349,7 +365,7 @@ TEST_F(ActionTest, SaveAsThroughTheLibrary) {
   // header, ▶ steps on from it, and its favourite star is not the factory program's.
   const std::string factoryName = library.name(0);
   engine->selectProgram(7);
-  ui->runAction(6);
+  ui->runAction(kActionSave);
   ui->entryText = factoryName;
   ui->onKey(13);
   EXPECT_EQ(library.count(), before + 2);
@@ -357,14 +373,14 @@ TEST_F(ActionTest, SaveAsThroughTheLibrary) {
   ASSERT_NE(copy, 0);
   EXPECT_TRUE(library.entry(copy).isUser);
   EXPECT_EQ(library.name(copy), factoryName);
-  ui->runAction(18);  // star the copy
+  ui->runAction(kActionFavourite);  // star the copy
   EXPECT_TRUE(Favourites::instance().isFavouriteEntry(library.entry(copy)));
   EXPECT_FALSE(Favourites::instance().isFavouriteEntry(library.entry(0)));
   EXPECT_NE(readFile(userFolder() + "/favourites.txt").find("U:" + factoryName + ".qzp\n"),
             std::string::npos);
-  ui->runAction(18);
+  ui->runAction(kActionFavourite);
   EXPECT_FALSE(Favourites::instance().isFavouriteEntry(library.entry(copy)));
-  ui->runAction(4);  // ▶
+  ui->runAction(kActionNext);
   EXPECT_EQ(current(), (copy + 1) % library.count());
 
   // An older favourites file keyed every entry "P:" + name: such a key still stars a user
@@ -384,15 +400,15 @@ TEST_F(ActionTest, SaveAsThroughTheLibrary) {
   EXPECT_EQ(favourites.keys(), std::vector<std::string>{"P:" + factoryName});
 
   // An empty name saves nothing and closes the dialog.
-  ui->runAction(6);
+  ui->runAction(kActionSave);
   ui->entryText.clear();
-  ui->runAction(21);
+  ui->runAction(kActionEntryOk);
   EXPECT_EQ(library.count(), before + 2);
   EXPECT_EQ(ui->overlay, kOverlayNone);
 }
 
 TEST_F(ActionTest, EntryDialogKeysAndCharacters) {
-  ui->runAction(6);
+  ui->runAction(kActionSave);
   ui->entryText.clear();
   typeInto("Warm");
   ui->onChar(10);   // control characters

@@ -287,9 +287,9 @@ TEST_F(BrowserTest, ASavedProgramIsListedAsAUserEntryAndReloadsWithTheSameSound)
   const int row = layerRow(0, kLayerCut);
   engine->setParamNormalized(row, 0.3125f);
   ui->overlay = kOverlayNone;
-  ui->runAction(6);  // SAVE
+  ui->runAction(kActionSave);
   ui->entryText = "Saved: Sweep/Pad?";
-  ui->runAction(21);  // OK
+  ui->runAction(kActionEntryOk);
   const ProgramLibrary& library = ProgramLibrary::instance();
   const int index = library.findProgramByName("Saved: Sweep/Pad?");
   ASSERT_GE(index, 0);

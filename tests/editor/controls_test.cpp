@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/controls.h"
+#include "editor/frame_layout.h"
 #include "editor/keymap_family.h"
 #include "editor/editor_ui.h"
 #include "engine/qz_engine.h"
@@ -161,7 +162,7 @@ TEST_F(Controls, KnobArcStartsAtZeroForBipolarRowsAndHidesAtTheMinimum) {
 
 TEST_F(Controls, EachControlPushesItsRegion) {
   Canvas c;
-  c.resize(1200, 790, 1.0f);
+  c.resize(kFrameWidth, kFrameHeight, 1.0f);
   ui.drawPanel(c, 0, 0, 300, 200, "PANEL");
   ui.drawTag(c, 10, 10, "TAG", kColorAccent);
   ui.drawEnvelope(c, 10, 30, 100, 40, 0.1f, 0.2f, 0.5f, 0.3f, true);

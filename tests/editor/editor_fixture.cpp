@@ -1,5 +1,7 @@
 #include "tests/editor/editor_fixture.h"
 
+#include "editor/frame_layout.h"
+
 namespace velkor::test {
 
 EditorFixture::EditorFixture() {
@@ -24,7 +26,9 @@ std::vector<MidiEvent> EditorFixture::drainMidi() {
 }
 
 void EditorFixture::paint(float scale) {
-  if (canvas.scale != scale || canvas.baseWidth != 1200) canvas.resize(1200, 790, scale);
+  if (canvas.scale != scale || canvas.baseWidth != kFrameWidth) {
+    canvas.resize(kFrameWidth, kFrameHeight, scale);
+  }
   ui->paint(canvas);
 }
 

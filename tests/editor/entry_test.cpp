@@ -190,7 +190,7 @@ TEST_F(EntryTest, SaveDialogNameFieldCategoryAndOverwriteConfirm) {
   const std::string path = programsFolder() + "/Over Me.qzp";
   const int cutoff = layerRow(0, kLayerCut);
   const auto saveAs = [&](const std::string& name) {
-    ui->runAction(6);  // SAVE
+    ui->runAction(kActionSave);
     paint();
     ui->onKey(kKeySelectAll);
     type(name);
@@ -231,7 +231,7 @@ TEST_F(EntryTest, SaveDialogNameFieldCategoryAndOverwriteConfirm) {
             engine->currentProgram.load());
 
   // The name field: a click places the caret, no menu; the category is its own button.
-  ui->runAction(6);
+  ui->runAction(kActionSave);
   paint();
   ASSERT_EQ(ui->entryText, "Over Me");
   ui->onMouseDown(ui->entryCaretStops[4].second, 278, kLeft, 0, false);
@@ -251,7 +251,7 @@ TEST_F(EntryTest, SaveDialogNameFieldCategoryAndOverwriteConfirm) {
   ASSERT_EQ(host.popups.size(), 1u);
   EXPECT_EQ(engine->copyProgram().category, 12);
   EXPECT_EQ(ui->overlay, kOverlayEntry);
-  ui->runAction(22);  // CANCEL
+  ui->runAction(kActionEntryCancel);
   EXPECT_EQ(ui->overlay, kOverlayNone);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/frame_damage.h"
+#include "editor/frame_layout.h"
 #include "editor/hit_region.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -32,7 +33,7 @@ class FrameDamageTest : public EditorFixture {
   // Number of pixels where canvas differs from a whole paint of the same state.
   size_t differingFromWholePaint() {
     Canvas whole;
-    whole.resize(1200, 790, canvas.scale);
+    whole.resize(kFrameWidth, kFrameHeight, canvas.scale);
     ui->paint(whole);
     size_t differing = 0;
     for (size_t i = 0; i < whole.pixels.size(); ++i) differing += whole.pixels[i] != canvas.pixels[i];
@@ -48,7 +49,7 @@ class FrameDamageTest : public EditorFixture {
     ui.reset();  // the editor tells its engine its tab when it goes
     engine = std::make_unique<QzEngine>();
     ui = std::make_unique<EditorUI>(*engine, host);
-    canvas.resize(1200, 790, scale);
+    canvas.resize(kFrameWidth, kFrameHeight, scale);
     damage.invalidate();
     std::vector<ClipRect> changed;
     paintChanged(*ui, canvas, damage, changed);

@@ -405,15 +405,15 @@ TEST_F(FrameTest, EditedProgramIsMarkedUntilSavedOrLeft) {
   EXPECT_TRUE(engine->programEdited.load());
   paint();
   EXPECT_NE(soundBox(), clean);
-  ui->runAction(4);  // ▶
+  ui->runAction(kActionNext);
   EXPECT_FALSE(engine->programEdited.load());
-  ui->runAction(3);  // ◀ back: the same picture as before the edit
+  ui->runAction(kActionPrevious);  // back: the same picture as before the edit
   paint();
   EXPECT_EQ(soundBox(), clean);
 
   ui->setParamFromUi(cutoff, 0.4f);
   const std::string state = engine->saveState();
-  ui->runAction(6);  // SAVE under a new name
+  ui->runAction(kActionSave);  // under a new name
   ui->entryText = "Marked Then Saved";
   ui->onKey(13);
   EXPECT_FALSE(engine->programEdited.load());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/controls.h"
+#include "editor/frame_layout.h"
 #include "editor/keyboard_strip.h"
 #include "editor/overlay_pages.h"
 #include "engine/midi_event.h"
@@ -181,7 +182,7 @@ TEST_F(InputTest, KnobMenuLearnsAndForgetsAController) {
   };
   const auto knobPixels = [&] {
     ui->overlay = kOverlayNone;
-    canvas.resize(1200, 790, 1.0f);
+    canvas.resize(kFrameWidth, kFrameHeight, 1.0f);
     canvas.clear(0xFF000000);
     ui->drawKnob(canvas, kKnobX, kKnobY, kVolumeRow, true, "");
     std::vector<Color> pixels;

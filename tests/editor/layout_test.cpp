@@ -84,7 +84,7 @@ TEST_F(LayoutTest, NoTextRunsIntoOtherTextOnAnyPageOrOverlay) {
       ui->overlay = overlay;
       expectNoCollisions(overlay == kOverlayOptions ? "options" : "about", scale);
     }
-    ui->runAction(6);  // the save dialog
+    ui->runAction(kActionSave);  // the save dialog
     expectNoCollisions("save dialog", scale);
     ui->overlay = kOverlayNone;
     ui->entryMode = 0;

@@ -117,13 +117,16 @@ TEST(TextMeasure, SumOfAdvancesInLogicalUnits) {
   const Canvas one = blank(1, 1, 1.0f), two = blank(1, 1, 2.0f);
   EXPECT_EQ(measureText(one, "", kFace10), 0.0f);
   const GlyphAtlas& a1 = atlasFor(kFace10, 1.0f);
-  EXPECT_FLOAT_EQ(measureText(one, "AW", kFace10),
-                  static_cast<float>(a1.glyphs['A' - 32].advance + a1.glyphs['W' - 32].advance) / 16);
+  EXPECT_FLOAT_EQ(
+      measureText(one, "AW", kFace10),
+      static_cast<float>(a1.glyphs['A' - 32].advance + a1.glyphs['W' - 32].advance) / 16);
   const GlyphAtlas& a2 = atlasFor(kFace10, 2.0f);
-  EXPECT_FLOAT_EQ(measureText(two, "A", kFace10), static_cast<float>(a2.glyphs['A' - 32].advance) / 32);
+  EXPECT_FLOAT_EQ(measureText(two, "A", kFace10),
+                  static_cast<float>(a2.glyphs['A' - 32].advance) / 32);
   // The star is glyph 95; é is measured as "?".
-  EXPECT_FLOAT_EQ(measureText(one, "\xE2\x98\x85 Favourites", kFace10),
-                  static_cast<float>(a1.glyphs[95].advance) / 16 + measureText(one, " Favourites", kFace10));
+  EXPECT_FLOAT_EQ(
+      measureText(one, "\xE2\x98\x85 Favourites", kFace10),
+      static_cast<float>(a1.glyphs[95].advance) / 16 + measureText(one, " Favourites", kFace10));
   EXPECT_FLOAT_EQ(measureText(one, "caf\xC3\xA9", kFace10), measureText(one, "caf?", kFace10));
 }
 

@@ -181,7 +181,7 @@ TEST_F(UndoTest, MenusTogglesAndTypedValuesAreStepsEach) {
   ui->entryMode = 1;  // typed value
   ui->entryRow = kRowVol;
   ui->entryText = displayText(kRowVol, volStart > 0.5f ? 0.2f : 0.8f);
-  ui->runAction(21);
+  ui->runAction(kActionEntryOk);
   ASSERT_NE(value(toggleRow), toggleStart);
   ASSERT_NE(value(listRow), listStart);
   ASSERT_NE(value(kRowVol), volStart);
@@ -202,10 +202,10 @@ TEST_F(UndoTest, AnEditLeftByAProgramStepIsReachedByUndoAndCompare) {
   const float stored = value(kRowVol);
   dragKnob(kRowVol, -60);
   const float edited = value(kRowVol);
-  ui->runAction(4);  // ▶ leaves the edited program
+  ui->runAction(kActionNext);  // leaves the edited program
   EXPECT_EQ(current(), 4);
   EXPECT_FALSE(engine->programEdited.load());
-  ui->runAction(3);  // ◀ back: the stored version loads, the edit waits for A/B
+  ui->runAction(kActionPrevious);  // back: the stored version loads, the edit waits for A/B
   EXPECT_EQ(current(), 3);
   EXPECT_FLOAT_EQ(value(kRowVol), stored);
   ASSERT_TRUE(ui->canCompare());

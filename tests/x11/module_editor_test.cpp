@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "editor/editor_ui.h"
+#include "editor/frame_layout.h"
 #include "engine/qz_engine.h"
 #include "library/platform/user_folder.h"
 #include "tests/clap/clap_host.h"
@@ -64,7 +65,7 @@ struct Reference {
   std::vector<uint32_t> paint(int tab, float scale) {
     ui.tab = tab;
     ui.mouseX = ui.mouseY = -100;
-    canvas.resize(1200, 790, scale);
+    canvas.resize(kFrameWidth, kFrameHeight, scale);
     ui.paint(canvas);
     return canvas.pixels;
   }

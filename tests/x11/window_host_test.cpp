@@ -580,7 +580,7 @@ TEST_F(WindowHostTest, KeysGoToTextEntryOnlyWhileItIsOpen) {
   EXPECT_FALSE(window->hostKey('a', 0));
   EXPECT_FALSE(window->holdsKeyboard());
 
-  window->editor().runAction(6);  // SAVE: the entry dialog with the program's name
+  window->editor().runAction(kActionSave);  // the entry dialog with the program's name
   host->pump(*window, 80);
   ASSERT_TRUE(window->holdsKeyboard());
   window->editor().entryText.clear();
@@ -678,7 +678,7 @@ TEST_F(WindowHostTest, KeysForwardedByAnEmbeddingParentDoNotCirculate) {
   runBoth(400);
   EXPECT_LE(parentKeys, 6);
 
-  window->editor().runAction(6);  // SAVE: the entry dialog
+  window->editor().runAction(kActionSave);  // the entry dialog
   host->pump(*window, 80);
   ASSERT_TRUE(window->holdsKeyboard());
   window->editor().entryText.clear();
@@ -847,7 +847,10 @@ TEST(WindowHostLayout, MenuItemsAndWrappedText) {
 
   Canvas c;
   c.scale = 1.0f;
-  const auto lines = wrapText(c, "Could not load a-very-long-file-name-that-cannot-fit-anywhere.wav: not a RIFF file\nsecond", kFace11, 150);
+  const auto lines = wrapText(
+      c,
+      "Could not load a-very-long-file-name-that-cannot-fit-anywhere.wav: not a RIFF file\nsecond",
+      kFace11, 150);
   ASSERT_GE(lines.size(), 3u);
   for (const auto& line : lines) EXPECT_LE(measureText(c, line, kFace11), 150.0f) << line;
   EXPECT_EQ(lines.back(), "second");
