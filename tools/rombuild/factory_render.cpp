@@ -181,7 +181,9 @@ RateClass rateClassFor(const Sf2File& sf2, const UseKey& key) {
     int c = 0;
     while (c + 1 < kRateClassCount && kRateClassHz[c] > rate * 1.1) ++c;
     // … then down while the band the next class drops is empty.
-    while (c + 1 < kRateClassCount && highBandShare(sf2, key, kBandEdge * kRateClassHz[c + 1]) < kBandShare) ++c;
+    while (!key.fullBand && c + 1 < kRateClassCount &&
+           highBandShare(sf2, key, kBandEdge * kRateClassHz[c + 1]) < kBandShare)
+        ++c;
     return RateClass(c);
 }
 

@@ -26,7 +26,10 @@ struct UseKey {
     bool loops = false;
     int cutoffCents = 0;  // 0 = no baked filter
     int resonanceCb = 0;
-    auto tie() const { return std::tie(sample, start, end, loopStart, loopEnd, loops, cutoffCents, resonanceCb); }
+    bool fullBand = false;  // keeps the source's rate whatever its band
+    auto tie() const {
+        return std::tie(sample, start, end, loopStart, loopEnd, loops, cutoffCents, resonanceCb, fullBand);
+    }
     bool operator<(const UseKey& o) const { return tie() < o.tie(); }
 };
 
@@ -42,7 +45,8 @@ struct RenderedSample {
 // the source rate cannot carry it).
 double highBandShare(const Sf2File& sf2, const UseKey& key, double hz);
 
-// The bank rate class a use goes to.
+// The bank rate class a use goes to: its source's (or the next below), and for a use without
+// fullBand the lowest that keeps its band.
 RateClass rateClassFor(const Sf2File& sf2, const UseKey& key);
 
 RenderedSample renderUse(const Sf2File& sf2, const UseKey& key, double outRate);

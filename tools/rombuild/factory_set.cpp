@@ -76,9 +76,10 @@ bool toneChangesSample(const Sf2File& sf2, const Sf2Region& r) {
     return r.gen[8] < 13500 && cutoffHz < 0.475 * double(sf2.samples[size_t(r.sampleIndex)].sampleRate);
 }
 
-UseKey useKeyFor(const Sf2File& sf2, const Sf2Region& r, bool bakeTone) {
+UseKey useKeyFor(const Sf2File& sf2, const Sf2Region& r, bool bakeTone, bool fullBand) {
     bakeTone = bakeTone && toneChangesSample(sf2, r);
     UseKey k;
+    k.fullBand = fullBand;
     k.sample = r.sampleIndex;
     k.start = r.start;
     k.end = r.end;
@@ -156,7 +157,7 @@ Plan melodicPlan(const Sf2File& sf2, const MelodicSource& m, const Sf2Preset& pr
             if (r == nullptr) r = pickRegion(sf2, preset, key, 127, right, &roots);
             if (r == nullptr) continue;
             const Sf2Sample& s = sf2.samples[size_t(r->sampleIndex)];
-            const int use = table.add(useKeyFor(sf2, *r, m.zones > 1));
+            const int use = table.add(useKeyFor(sf2, *r, m.zones > 1, m.fullBand));
             // Beyond the region's range the nearest sample plays transposed: the pitch
             // follows the region's own key mapping.
             zone[size_t(key)] = Entry{use, recordedCents(*r, s, std::clamp(key, r->keyLo, r->keyHi))};
@@ -216,7 +217,7 @@ void planKits(const Sf2File& sf2, const FactorySources& sources, UseTable& table
             const Sf2Region* r = kitRegion(sf2, *preset, key);
             if (r == nullptr) continue;
             const Sf2Sample& s = sf2.samples[size_t(r->sampleIndex)];
-            const int use = table.add(useKeyFor(sf2, *r, false));
+            const int use = table.add(useKeyFor(sf2, *r, false, false));
             const int cents = recordedCents(*r, s, key);
             zone[size_t(key)] = Entry{use, cents};
             kit.info.covered[size_t(key)] = true;

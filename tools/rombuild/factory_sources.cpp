@@ -27,10 +27,11 @@ bool validName(const std::string& s) { return !s.empty() && s.size() <= 15; }
 
 bool parseMelodic(const std::vector<std::string>& f, FactorySources& out) {
     MelodicSource m;
-    if (f.size() != 7 || !toInt(f[1], 0, 128, m.bank) || !toInt(f[2], 0, 127, m.program) ||
+    if (f.size() != 8 || !toInt(f[1], 0, 128, m.bank) || !toInt(f[2], 0, 127, m.program) ||
         !validName(f[3]) || f[4].empty() || !toInt(f[6], 1, 5, m.zones))
         return false;
-    if (f[5] != "pitched" && f[5] != "unpitched") return false;
+    if ((f[5] != "pitched" && f[5] != "unpitched") || (f[7] != "full" && f[7] != "fit")) return false;
+    m.fullBand = f[7] == "full";
     m.name = f[3];
     m.family = f[4];
     m.kind = f[5] == "pitched" ? KeymapKind::kPitched : KeymapKind::kUnpitched;

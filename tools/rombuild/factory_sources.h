@@ -16,6 +16,9 @@ struct MelodicSource {
     std::string family;
     KeymapKind kind = KeymapKind::kPitched;
     int zones = 1;  // 1, or 2–5 velocity zones baked from the soundfont's velocity ranges
+    // Every sample keeps its source's rate (bright instruments whose top octave matters:
+    // pianos, guitars, strings); otherwise each goes to the lowest rate that keeps its band.
+    bool fullBand = false;
 };
 
 struct KitSource {
