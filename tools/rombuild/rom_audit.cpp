@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/rombuild/pitch_measure.h"
+#include "tools/rombuild/sample_dsp.h"
 
 namespace velkor {
 namespace {
@@ -18,6 +19,10 @@ namespace {
 // than the largest step the waveform takes inside the loop, plus two steps of the 12-bit grid
 // for the dither: such a seam adds no discontinuity the sound does not already have.
 constexpr double kSeamAllowance = 32.0;
+
+// Soundfont generators of the low-pass filter: cutoff in absolute cents (13500 = open), Q in centibels.
+constexpr int kInitialFilterCutoff = 8;
+constexpr int kInitialFilterQ = 9;
 
 bool playable(const SoundRom& rom, int index) {
     if (index < 0 || size_t(index) >= rom.sampleHeaders().size()) return false;
@@ -187,8 +192,15 @@ void checkAgainstSource(const SoundRom& rom, const std::vector<KeymapListEntry>&
                 // Bandwidth: the first second of the zone-0 sound, where a bright source shows it.
                 if (z == 0) {
                     const uint32_t sourceEnd = std::min<uint32_t>(sr->end, sr->start + uint32_t(sourceRate));
-                    const double sourceBright =
-                        energyFractionAbove(sourceFrames(sf2, sr->start, sourceEnd), sourceRate, kAuditBrightHz);
+                    // The source as the soundfont plays it: through the region's low-pass where it sets one.
+                    std::vector<float> heard = sourceFrames(sf2, sr->start, sourceEnd);
+                    const int cutoffCents = sr->gen[kInitialFilterCutoff], resonanceCb = sr->gen[kInitialFilterQ];
+                    if (cutoffCents > 0 && cutoffCents < 13500) {
+                        std::vector<double> filtered(heard.begin(), heard.end());
+                        lowPassInPlace(filtered, sourceRate, 8.176 * std::exp2(cutoffCents / 1200.0), resonanceCb / 10.0);
+                        heard.assign(filtered.begin(), filtered.end());
+                    }
+                    const double sourceBright = energyFractionAbove(heard, sourceRate, kAuditBrightHz);
                     if (sourceBright >= kAuditBrightSource) {
                         ++r.brightChecked;
                         const std::span<const int16_t> data = headerData(rom, hd);
