@@ -77,15 +77,18 @@ void highPassSection(std::vector<double>& x, double rate, double cutoffHz, doubl
 struct SourceRef {
     const Sf2Preset* preset = nullptr;
     int fixedKey = -1;
+    bool right = false;  // the right side of a stereo preset
 };
 
-// "BANK:PROGRAM NAME" or "BANK:PROGRAM NAME key KEY", as the builder writes the list.
+// "BANK:PROGRAM NAME", "BANK:PROGRAM NAME key KEY" or "BANK:PROGRAM NAME right", as the builder
+// writes the list.
 SourceRef findSource(const Sf2File& sf2, const std::string& text) {
     SourceRef ref;
     int bank = -1, program = -1;
     if (std::sscanf(text.c_str(), "%d:%d", &bank, &program) != 2) return ref;
     const size_t keyAt = text.rfind(" key ");
     if (keyAt != std::string::npos) ref.fixedKey = std::atoi(text.c_str() + keyAt + 5);
+    ref.right = text.size() > 6 && text.compare(text.size() - 6, 6, " right") == 0;
     for (const Sf2Preset& p : sf2.presets)
         if (p.bank == bank && p.program == program) ref.preset = &p;
     return ref;
@@ -97,15 +100,15 @@ bool rightChannel(const Sf2File& sf2, const Sf2Region& r) {
 
 // The source region behind a stored sample: among the preset's regions for the velocity, the one
 // whose recorded pitch is nearest the header's (the builder may play a neighbouring multisample
-// point), then the nearest key, left and mono channels first.
+// point), then the nearest key, then the side the keymap plays (left and mono unless `right`).
 const Sf2Region* sourceRegion(const Sf2File& sf2, const Sf2Preset& preset, int key, int velocity,
-                              const SampleHeader* header) {
+                              const SampleHeader* header, bool right) {
     const Sf2Region* best = nullptr;
     long bestScore = 0;
     for (const Sf2Region& r : preset.regions) {
         if (velocity < r.velLo || velocity > r.velHi) continue;
         const long distance = key < r.keyLo ? r.keyLo - key : key > r.keyHi ? key - r.keyHi : 0;
-        long score = distance * 4 + (rightChannel(sf2, r) ? 1 : 0);
+        long score = distance * 4 + (rightChannel(sf2, r) != right ? 1 : 0);
         if (header) {
             const int cents = r.rootKey() * 100 - r.tuneCents(sf2.samples[size_t(r.sampleIndex)]);
             score += 1000L * std::min(std::abs(cents - header->rootCents) / 50, 100);
@@ -155,7 +158,7 @@ void checkAgainstSource(const SoundRom& rom, const std::vector<KeymapListEntry>&
                 const bool kit = e.kind == KeymapKind::kDrumKit || ref.fixedKey >= 0;
                 const int sourceKey = ref.fixedKey >= 0 ? ref.fixedKey : key;
                 const int velocity = kit ? 100 : zoneVelocity(km.zoneCount, z);
-                const Sf2Region* sr = sourceRegion(sf2, *ref.preset, sourceKey, velocity, kit ? nullptr : &hd);
+                const Sf2Region* sr = sourceRegion(sf2, *ref.preset, sourceKey, velocity, kit ? nullptr : &hd, ref.right);
                 if (!sr || sr->end <= sr->start || !done.insert({h, sr->sampleIndex}).second) continue;
                 const Sf2Sample& ss = sf2.samples[size_t(sr->sampleIndex)];
                 const double sourceRate = std::max<uint32_t>(ss.sampleRate, 1);
