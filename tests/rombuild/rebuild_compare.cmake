@@ -1,6 +1,6 @@
 # Runs the ROM builder again and checks that it writes the same container byte for byte.
 file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND ${BUILDER} ${SOUNDFONT} ${OUT}/rom.qzd ${OUT}/keymaps.tsv RESULT_VARIABLE rc)
+execute_process(COMMAND ${BUILDER} ${SOUNDFONT} ${SOURCES} ${PINNED} ${OUT}/rom.qzd ${OUT}/keymaps.tsv RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the ROM builder failed: ${rc}")
 endif()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes editor/keymap_families.inc, the instrument family of each factory ROM keymap, from
 # the keymap list velkor-rombuild writes (tools/rombuild/factory_keymaps.tsv). The family is
-# that of the keymap's first General MIDI program (program / 8); keymaps that serve no program
-# are drum kits (kind "drumkit") or single drums and percussion (percussive).
+# that of the keymap's first General MIDI program (program / 8); the right side of a stereo
+# preset (source "bank:program name right") takes its preset's program; other keymaps that serve
+# no program are drum kits (kind "drumkit") or single drums and percussion (percussive).
 # Usage: tools/keymapfamilies/keymap_families.sh [list.tsv] > editor/keymap_families.inc
 set -euo pipefail
 list=${1:-$(dirname "$0")/../rombuild/factory_keymaps.tsv}
@@ -11,7 +12,8 @@ echo "// Keymap name and instrument family (KeymapFamily). Do not edit by hand."
 awk -F'\t' '
   /^#/ { next }
   {
-    if ($8 == "-") family = ($4 == "drumkit") ? 16 : 14;
+    if ($8 == "-" && $9 ~ / right$/) { split($9, src, /[: ]/); family = int(src[2] / 8); }
+    else if ($8 == "-") family = ($4 == "drumkit") ? 16 : 14;
     else { split($8, gm, ","); family = int(gm[1] / 8); }
     printf "{\"%s\", %d},\n", $2, family;
   }' "$list"
