@@ -101,8 +101,11 @@ bool rightChannel(const Sf2File& sf2, const Sf2Region& r) {
 // The source region behind a stored sample: among the preset's regions for the velocity, the one
 // whose recorded pitch is nearest the header's (the builder may play a neighbouring multisample
 // point), then the nearest key, then the side the keymap plays (left and mono unless `right`).
+// Where the preset layers several samples on the key, the layer that loops as the stored sample
+// does and then the one with the nearest loop length counts, so a layer the builder left out
+// is not held against it.
 const Sf2Region* sourceRegion(const Sf2File& sf2, const Sf2Preset& preset, int key, int velocity,
-                              const SampleHeader* header, bool right) {
+                              const SampleHeader* header, double bankRate, bool right) {
     const Sf2Region* best = nullptr;
     long bestScore = 0;
     for (const Sf2Region& r : preset.regions) {
@@ -110,8 +113,16 @@ const Sf2Region* sourceRegion(const Sf2File& sf2, const Sf2Preset& preset, int k
         const long distance = key < r.keyLo ? r.keyLo - key : key > r.keyHi ? key - r.keyHi : 0;
         long score = distance * 4 + (rightChannel(sf2, r) != right ? 1 : 0);
         if (header) {
-            const int cents = r.rootKey() * 100 - r.tuneCents(sf2.samples[size_t(r.sampleIndex)]);
+            const Sf2Sample& sample = sf2.samples[size_t(r.sampleIndex)];
+            const int cents = r.rootKey() * 100 - r.tuneCents(sample);
             score += 1000L * std::min(std::abs(cents - header->rootCents) / 50, 100);
+            // A layered preset: the layer whose looping, then loop length, the stored sample has.
+            if (r.loops() != headerLoops(*header)) score += 1000000000L;
+            if (r.loops() && headerLoops(*header) && r.loopEnd > r.loopStart) {
+                const double sourceLoop = (r.loopEnd - r.loopStart) / double(std::max<uint32_t>(sample.sampleRate, 1));
+                const double storedLoop = (header->end - header->loopStart) / double(bankRate);
+                score += 1000000L * std::min(long(std::abs(std::log2(storedLoop / sourceLoop)) * 4.0), 100L);
+            }
         }
         if (!best || score < bestScore) {
             best = &r;
@@ -158,7 +169,8 @@ void checkAgainstSource(const SoundRom& rom, const std::vector<KeymapListEntry>&
                 const bool kit = e.kind == KeymapKind::kDrumKit || ref.fixedKey >= 0;
                 const int sourceKey = ref.fixedKey >= 0 ? ref.fixedKey : key;
                 const int velocity = kit ? 100 : zoneVelocity(km.zoneCount, z);
-                const Sf2Region* sr = sourceRegion(sf2, *ref.preset, sourceKey, velocity, kit ? nullptr : &hd, ref.right);
+                const Sf2Region* sr = sourceRegion(sf2, *ref.preset, sourceKey, velocity, kit ? nullptr : &hd,
+                                                   rom.bankRate(hd.bank), ref.right);
                 if (!sr || sr->end <= sr->start || !done.insert({h, sr->sampleIndex}).second) continue;
                 const Sf2Sample& ss = sf2.samples[size_t(sr->sampleIndex)];
                 const double sourceRate = std::max<uint32_t>(ss.sampleRate, 1);
