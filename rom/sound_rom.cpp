@@ -91,6 +91,182 @@ void readSixteenBit(const uint8_t* in, size_t sampleCount, int16_t* out) {
     out[i] = static_cast<int16_t>(static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8));
 }
 
+// A bank's record: where its code lies in the container and what it decodes to.
+struct BankCode {
+  const uint8_t* data = nullptr;
+  uint32_t sampleCount = 0;
+  uint32_t codeLength = 0;
+  bool sixteenBit = true;
+};
+using BankCodes = std::array<BankCode, kRomMaxBanks>;
+using BankViews = std::array<std::array<std::span<int16_t>, kRomMaxBanks>, kRomLevels>;
+
+// Each section reader below returns nullptr on success, else the rule the container breaks.
+
+// The bank records: sizes, formats and rates are checked, the code is only located.
+const char* readBankRecords(ByteReader& in, int version, uint32_t bankCount, BankCodes& codes,
+                            std::array<float, kRomMaxBanks>& rates, std::array<uint8_t, kRomMaxBanks>& bits) {
+  for (uint32_t b = 0; b < bankCount; ++b) {
+    uint32_t sampleCount = 0, format = 0, codeLength = 0;
+    float rate = kRomDefaultRate;
+    if (!in.u32(sampleCount)) return "bank record is cut short";
+    if (version >= 3 && !(in.u32(format) && in.f32(rate))) return "bank record is cut short";
+    if (sampleCount % 2 != 0) return "bank sample count is odd";
+    if (sampleCount > kMaxSampleCount) return "bank sample count above 8388608";
+    const bool sixteenBit = version == 1 || (version >= 3 && (format & 0xFF) == 1);
+    uint64_t dataBytes = 0;
+    if (version == 4) {
+      if (!in.u32(codeLength)) return "bank record is cut short";
+      dataBytes = codeLength;
+    } else {
+      dataBytes = sixteenBit ? uint64_t{sampleCount} * 2 : uint64_t{sampleCount} / 2 * 3;
+    }
+    if (!in.fits(dataBytes)) return "bank sample data does not fit in the container";
+    if (version >= 3) rates[b] = rate;
+    bits[b] = sixteenBit ? 16 : 12;
+    codes[b] = {in.here(), sampleCount, codeLength, sixteenBit};
+    in.skip(static_cast<size_t>(dataBytes));
+  }
+  return nullptr;
+}
+
+// The sample headers, copied as they are; one that points outside its bank is neutralised.
+const char* readSampleHeaders(ByteReader& in, const BankCodes& codes, uint32_t bankCount,
+                              std::vector<SampleHeader>& headers) {
+  uint32_t headerCount = 0;
+  if (!in.u32(headerCount)) return "sample header count is missing";
+  if (headerCount > kMaxSampleHeaders) return "sample header count above 99999";
+  if (!in.fits(uint64_t{headerCount} * sizeof(SampleHeader))) return "sample headers do not fit in the container";
+  headers.resize(headerCount);
+  if (headerCount > 0) std::memcpy(headers.data(), in.here(), headerCount * sizeof(SampleHeader));
+  in.skip(headerCount * sizeof(SampleHeader));
+  for (SampleHeader& h : headers) {
+    const bool valid = h.bank < bankCount && h.start < h.end && h.end <= codes[h.bank].sampleCount;
+    if (!valid) {
+      h.bank = 0;
+      h.loops = 0;
+      h.start = 0;
+      h.loopStart = 0;
+      h.end = 1;
+    }
+  }
+  return nullptr;
+}
+
+// The keymaps; an entry that names no header becomes header 0.
+const char* readKeymaps(ByteReader& in, int version, uint32_t headerCount, std::vector<Keymap>& keymaps) {
+  uint32_t keymapCount = 0;
+  if (!in.u32(keymapCount)) return "keymap count is missing";
+  if (keymapCount > kMaxKeymaps) return "keymap count above 9999";
+  const size_t minKeymapBytes = kNameBytes + kKeymapReservedBytes + (version == 4 ? 4 : 0) + kZoneBytes;
+  if (!in.fits(uint64_t{keymapCount} * minKeymapBytes)) return "keymap record does not fit in the container";
+  keymaps.resize(keymapCount);
+  for (Keymap& keymap : keymaps) {
+    uint32_t zoneCount = 1;
+    if (!in.name(keymap.name) || !in.fits(kKeymapReservedBytes)) return "keymap record does not fit in the container";
+    in.skip(kKeymapReservedBytes);
+    if (version == 4) {
+      if (!in.u32(zoneCount)) return "keymap record does not fit in the container";
+      if (zoneCount < 1 || zoneCount > kMaxZones) return "keymap zone count outside 1-5";
+    }
+    if (!in.fits(zoneCount * kZoneBytes)) return "keymap record does not fit in the container";
+    keymap.zoneCount = static_cast<int32_t>(zoneCount);
+    keymap.zones.resize(zoneCount);
+    for (auto& zone : keymap.zones) {
+      const uint8_t* p = in.here();
+      for (size_t key = 0; key < 128; ++key) {
+        const int16_t entry = static_cast<int16_t>(static_cast<uint16_t>(p[2 * key] | p[2 * key + 1] << 8));
+        zone[key] = entry < 0 || static_cast<uint32_t>(entry) >= headerCount ? int16_t{0} : entry;
+      }
+      in.skip(kZoneBytes);
+    }
+  }
+  return nullptr;
+}
+
+// The skipped table: only its presence and length matter.
+const char* skipSkippedTable(ByteReader& in, uint32_t& count) {
+  uint32_t skipped = 0;
+  if (!in.u32(skipped)) return "skipped table count is missing";
+  if (!in.fits(uint64_t{skipped} * kSkippedRecordBytes)) return "skipped table does not fit in the container";
+  in.skip(skipped * kSkippedRecordBytes);
+  count = skipped;
+  return nullptr;
+}
+
+// The optional wave table; a damaged one only empties the wave list.
+void readWaves(ByteReader& in, std::vector<SingleCycleWave>& waves) {
+  if (!(in.fits(8) && std::memcmp(in.here(), "CYC1", 4) == 0 && ByteReader::load32(in.here() + 4) <= kMaxWaves))
+    return;
+  uint32_t waveCount = 0;
+  in.skip(4);
+  in.u32(waveCount);
+  waves.resize(waveCount);
+  for (SingleCycleWave& wave : waves) {
+    uint32_t harmonics = 0;
+    if (!in.name(wave.name) || !in.u32(harmonics) || harmonics > kMaxHarmonics) {
+      waves.clear();
+      return;
+    }
+    wave.amplitudes.assign(harmonics, 0.0f);
+    wave.phases.assign(harmonics, 0.0f);
+    for (float& a : wave.amplitudes)
+      if (!in.f32(a)) break;
+    for (float& p : wave.phases)
+      if (!in.f32(p)) break;
+  }
+}
+
+// The optional rate table of the versions without a rate per bank.
+void readRateTable(ByteReader& in, std::array<float, kRomMaxBanks>& rates) {
+  if (!(in.fits(8) && std::memcmp(in.here(), "RAT1", 4) == 0)) return;
+  const uint32_t rateCount = ByteReader::load32(in.here() + 4);
+  if (rateCount <= kRomMaxBanks && in.fits(8 + uint64_t{rateCount} * 4)) {
+    in.skip(8);
+    for (uint32_t b = 0; b < rateCount; ++b) in.f32(rates[b]);
+  }
+}
+
+// One block holds every bank at every level, each view starting on a 64-byte boundary: the
+// offsets are laid out first, then the block is made and the views placed in it. Each bank is
+// then decoded and decimated twice, banks on as many cores as there are, the longest first so
+// that no core is left with a long bank at the end.
+void decodeBanks(const BankCodes& codes, int bankCount, int version, SampleBlock& storage, BankViews& banks) {
+  constexpr size_t kAlign = 32;  // samples
+  std::array<std::array<size_t, kRomMaxBanks>, kRomLevels> offsets{};
+  size_t total = 0;
+  for (size_t b = 0; b < static_cast<size_t>(bankCount); ++b) {
+    for (size_t level = 0, n = codes[b].sampleCount; level < kRomLevels; ++level, n /= 2) {
+      offsets[level][b] = total;
+      total += (n + kAlign - 1) & ~(kAlign - 1);
+    }
+  }
+  storage = SampleBlock(total);
+  banks = {};
+  for (size_t b = 0; b < static_cast<size_t>(bankCount); ++b)
+    for (size_t level = 0, n = codes[b].sampleCount; level < kRomLevels; ++level, n /= 2)
+      banks[level][b] = storage.samples().subspan(offsets[level][b], n);
+
+  std::array<int, kRomMaxBanks> order{};
+  for (int b = 0; b < bankCount; ++b) order[static_cast<size_t>(b)] = b;
+  std::sort(order.begin(), order.begin() + bankCount, [&](int a, int b) {
+    const uint32_t countA = codes[static_cast<size_t>(a)].sampleCount, countB = codes[static_cast<size_t>(b)].sampleCount;
+    return countA != countB ? countA > countB : a < b;
+  });
+  runInParallel(bankCount, [&](int task) {
+    const auto b = static_cast<size_t>(order[static_cast<size_t>(task)]);
+    const BankCode& code = codes[b];
+    const std::span<int16_t> bank = banks[0][b];
+    if (version == 4)
+      decodePredictive(code.data, code.codeLength, code.sixteenBit, bank.data(), code.sampleCount);
+    else if (code.sixteenBit)
+      readSixteenBit(code.data, code.sampleCount, bank.data());
+    else
+      unpackTwelveBit(code.data, code.sampleCount, bank.data());
+    for (size_t level = 1; level < kRomLevels; ++level) decimateByTwo(banks[level - 1][b], banks[level][b]);
+  });
+}
+
 }  // namespace
 
 SoundRom::SoundRom() { bankRates_.fill(kRomDefaultRate); }
@@ -149,7 +325,6 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   waves_.clear();
   if (data == nullptr) size = 0;
 
-  // Header.
   if (size < 12) return reject("container shorter than its 12-byte header", failedRule);
   if (std::memcmp(data, "QZD", 3) != 0 || data[3] < '1' || data[3] > '4')
     return reject("magic is not QZD1, QZD2, QZD3 or QZD4", failedRule);
@@ -160,169 +335,20 @@ bool SoundRom::parse(const uint8_t* data, size_t size, const std::string& source
   ByteReader in(data, size);
   in.skip(12);
 
-  // Banks: the records are checked here; the samples are decoded at the end, once the whole
-  // container has been accepted, the banks side by side.
-  struct BankCode {
-    const uint8_t* data = nullptr;
-    uint32_t sampleCount = 0;
-    uint32_t codeLength = 0;
-    bool sixteenBit = true;
-  };
-  std::array<BankCode, kRomMaxBanks> codes{};
-  for (uint32_t b = 0; b < declaredBanks; ++b) {
-    uint32_t sampleCount = 0, format = 0, codeLength = 0;
-    float rate = kRomDefaultRate;
-    if (!in.u32(sampleCount)) return reject("bank record is cut short", failedRule);
-    if (version >= 3 && !(in.u32(format) && in.f32(rate)))
-      return reject("bank record is cut short", failedRule);
-    if (sampleCount % 2 != 0) return reject("bank sample count is odd", failedRule);
-    if (sampleCount > kMaxSampleCount) return reject("bank sample count above 8388608", failedRule);
-    const bool sixteenBit = version == 1 || (version >= 3 && (format & 0xFF) == 1);
-    uint64_t dataBytes = 0;
-    if (version == 4) {
-      if (!in.u32(codeLength)) return reject("bank record is cut short", failedRule);
-      dataBytes = codeLength;
-    } else {
-      dataBytes = sixteenBit ? uint64_t{sampleCount} * 2 : uint64_t{sampleCount} / 2 * 3;
-    }
-    if (!in.fits(dataBytes)) return reject("bank sample data does not fit in the container", failedRule);
-    if (version >= 3) bankRates_[b] = rate;
-    bankBits_[b] = sixteenBit ? 16 : 12;
-
-    codes[b] = {in.here(), sampleCount, codeLength, sixteenBit};
-    in.skip(static_cast<size_t>(dataBytes));
-  }
-
-  // Sample headers.
-  uint32_t headerCount = 0;
-  if (!in.u32(headerCount)) return reject("sample header count is missing", failedRule);
-  if (headerCount > kMaxSampleHeaders) return reject("sample header count above 99999", failedRule);
-  if (!in.fits(uint64_t{headerCount} * sizeof(SampleHeader)))
-    return reject("sample headers do not fit in the container", failedRule);
-  sampleHeaders_.resize(headerCount);
-  if (headerCount > 0) std::memcpy(sampleHeaders_.data(), in.here(), headerCount * sizeof(SampleHeader));
-  in.skip(headerCount * sizeof(SampleHeader));
-  for (SampleHeader& h : sampleHeaders_) {
-    const bool valid = h.bank < declaredBanks && h.start < h.end && h.end <= codes[h.bank].sampleCount;
-    if (!valid) {
-      h.bank = 0;
-      h.loops = 0;
-      h.start = 0;
-      h.loopStart = 0;
-      h.end = 1;
-    }
-  }
-
-  // Keymaps.
-  uint32_t keymapCount = 0;
-  if (!in.u32(keymapCount)) return reject("keymap count is missing", failedRule);
-  if (keymapCount > kMaxKeymaps) return reject("keymap count above 9999", failedRule);
-  const size_t minKeymapBytes = kNameBytes + kKeymapReservedBytes + (version == 4 ? 4 : 0) + kZoneBytes;
-  if (!in.fits(uint64_t{keymapCount} * minKeymapBytes))
-    return reject("keymap record does not fit in the container", failedRule);
-  keymaps_.resize(keymapCount);
-  for (Keymap& keymap : keymaps_) {
-    uint32_t zoneCount = 1;
-    if (!in.name(keymap.name) || !in.fits(kKeymapReservedBytes))
-      return reject("keymap record does not fit in the container", failedRule);
-    in.skip(kKeymapReservedBytes);
-    if (version == 4) {
-      if (!in.u32(zoneCount)) return reject("keymap record does not fit in the container", failedRule);
-      if (zoneCount < 1 || zoneCount > kMaxZones) return reject("keymap zone count outside 1-5", failedRule);
-    }
-    if (!in.fits(zoneCount * kZoneBytes)) return reject("keymap record does not fit in the container", failedRule);
-    keymap.zoneCount = static_cast<int32_t>(zoneCount);
-    keymap.zones.resize(zoneCount);
-    for (auto& zone : keymap.zones) {
-      const uint8_t* p = in.here();
-      for (size_t key = 0; key < 128; ++key) {
-        const int16_t entry = static_cast<int16_t>(static_cast<uint16_t>(p[2 * key] | p[2 * key + 1] << 8));
-        zone[key] = entry < 0 || static_cast<uint32_t>(entry) >= headerCount ? int16_t{0} : entry;
-      }
-      in.skip(kZoneBytes);
-    }
-  }
-
-  // Skipped table: only its presence and length matter.
-  uint32_t skipped = 0;
-  if (!in.u32(skipped)) return reject("skipped table count is missing", failedRule);
-  if (!in.fits(uint64_t{skipped} * kSkippedRecordBytes))
-    return reject("skipped table does not fit in the container", failedRule);
-  in.skip(skipped * kSkippedRecordBytes);
-  skippedCount_ = skipped;
-
-  // Optional wave table; a damaged one only empties the wave list.
-  uint32_t waveCount = 0;
-  if (in.fits(8) && std::memcmp(in.here(), "CYC1", 4) == 0 &&
-      ByteReader::load32(in.here() + 4) <= kMaxWaves) {
-    in.skip(4);
-    in.u32(waveCount);
-    waves_.resize(waveCount);
-    for (SingleCycleWave& wave : waves_) {
-      uint32_t harmonics = 0;
-      if (!in.name(wave.name) || !in.u32(harmonics) || harmonics > kMaxHarmonics) {
-        waves_.clear();
-        break;
-      }
-      wave.amplitudes.assign(harmonics, 0.0f);
-      wave.phases.assign(harmonics, 0.0f);
-      for (float& a : wave.amplitudes)
-        if (!in.f32(a)) break;
-      for (float& p : wave.phases)
-        if (!in.f32(p)) break;
-    }
-  }
-
-  // Optional rate table, read only by the versions without a rate per bank.
-  if (version <= 2 && in.fits(8) && std::memcmp(in.here(), "RAT1", 4) == 0) {
-    const uint32_t rateCount = ByteReader::load32(in.here() + 4);
-    if (rateCount <= kRomMaxBanks && in.fits(8 + uint64_t{rateCount} * 4)) {
-      in.skip(8);
-      for (uint32_t b = 0; b < rateCount; ++b) in.f32(bankRates_[b]);
-    }
-  }
+  // The samples are decoded at the end, once the whole container has been accepted.
+  BankCodes codes{};
+  const char* rule = readBankRecords(in, version, declaredBanks, codes, bankRates_, bankBits_);
+  if (!rule) rule = readSampleHeaders(in, codes, declaredBanks, sampleHeaders_);
+  if (!rule) rule = readKeymaps(in, version, static_cast<uint32_t>(sampleHeaders_.size()), keymaps_);
+  if (!rule) rule = skipSkippedTable(in, skippedCount_);
+  if (rule) return reject(rule, failedRule);
+  readWaves(in, waves_);
+  if (version <= 2) readRateTable(in, bankRates_);
 
   if (sampleHeaders_.empty()) return reject("container has no sample headers", failedRule);
   if (keymaps_.empty()) return reject("container has no keymaps", failedRule);
 
-  // One block holds every bank at every level, each view starting on a 64-byte boundary: the
-  // offsets are laid out first, then the block is made and the views placed in it.
-  constexpr size_t kAlign = 32;  // samples
-  std::array<std::array<size_t, kRomMaxBanks>, kRomLevels> offsets{};
-  size_t total = 0;
-  for (size_t b = 0; b < static_cast<size_t>(bankCount_); ++b) {
-    for (size_t level = 0, n = codes[b].sampleCount; level < kRomLevels; ++level, n /= 2) {
-      offsets[level][b] = total;
-      total += (n + kAlign - 1) & ~(kAlign - 1);
-    }
-  }
-  sampleStorage_ = SampleBlock(total);
-  banks_ = {};
-  for (size_t b = 0; b < static_cast<size_t>(bankCount_); ++b)
-    for (size_t level = 0, n = codes[b].sampleCount; level < kRomLevels; ++level, n /= 2)
-      banks_[level][b] = sampleStorage_.samples().subspan(offsets[level][b], n);
-
-  // Each bank decoded and decimated twice, banks on as many cores as there are, the longest
-  // first so that no core is left with a long bank at the end.
-  std::array<int, kRomMaxBanks> order{};
-  for (int b = 0; b < bankCount_; ++b) order[static_cast<size_t>(b)] = b;
-  std::sort(order.begin(), order.begin() + bankCount_, [&](int a, int b) {
-    const uint32_t countA = codes[static_cast<size_t>(a)].sampleCount, countB = codes[static_cast<size_t>(b)].sampleCount;
-    return countA != countB ? countA > countB : a < b;
-  });
-  runInParallel(bankCount_, [&](int task) {
-    const auto b = static_cast<size_t>(order[static_cast<size_t>(task)]);
-    const BankCode& code = codes[b];
-    const std::span<int16_t> bank = banks_[0][b];
-    if (version == 4)
-      decodePredictive(code.data, code.codeLength, code.sixteenBit, bank.data(), code.sampleCount);
-    else if (code.sixteenBit)
-      readSixteenBit(code.data, code.sampleCount, bank.data());
-    else
-      unpackTwelveBit(code.data, code.sampleCount, bank.data());
-    for (size_t level = 1; level < kRomLevels; ++level) decimateByTwo(banks_[level - 1][b], banks_[level][b]);
-  });
-
+  decodeBanks(codes, bankCount_, version, sampleStorage_, banks_);
   sourceName_ = sourceName;
   version_ = version;
   loaded_ = true;

@@ -1,11 +1,15 @@
-// Loading the sound ROM: a container of the factory set's size (13 banks, 13.9 million samples
-// of synthetic tones and noise, 4,427 headers, 449 keymaps, 100 waves) parsed whole, decimation
-// included; and the decoder and the decimator on their own.
+// Loading the sound ROM: the built-in container parsed whole into large-page memory as the
+// shells do (wall time, all cores); a container of the factory set's size (13 banks, 13.9
+// million samples of synthetic tones and noise, 4,427 headers, 449 keymaps, 100 waves) parsed
+// whole, decimation included; and the decoder and the decimator on their own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "rom/builtin_rom.h"
+#include "rom/platform/large_page_memory.h"
 #include "rom/predictive_code.h"
 #include "rom/sound_rom.h"
 #include "rom/writer/rom_writer.h"
@@ -24,6 +28,12 @@ const std::vector<uint8_t>& fullSizeContainer() {
   return bytes;
 }
 
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 int64_t totalSamples() {
   int64_t total = 0;
   const SyntheticRomShape shape = factorySizedRomShape();
@@ -31,6 +41,30 @@ int64_t totalSamples() {
   for (uint32_t n : shape.sixteenBitBanks) total += n;
   return total;
 }
+
+void BM_LoadBuiltIn(benchmark::State& state) {
+  useLargePagesForSamples();
+  const std::span<const uint8_t> bytes = builtInRomData();
+  int64_t samples = 0, decodedBytes = 0;
+  double cpuSeconds = 0.0;  // all threads
+  for (auto _ : state) {
+    const double cpu0 = processCpuSeconds();
+    SoundRom rom;
+    if (!rom.parse(bytes.data(), bytes.size(), "bench")) state.SkipWithError("container rejected");
+    state.PauseTiming();
+    cpuSeconds += processCpuSeconds() - cpu0;
+    samples = decodedBytes = 0;
+    for (int level = 0; level < kRomLevels; ++level)
+      for (int b = 0; b < rom.bankCount(); ++b) decodedBytes += int64_t(rom.bankSamples(level, b).size() * 2);
+    for (int b = 0; b < rom.bankCount(); ++b) samples += int64_t(rom.bankSamples(0, b).size());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * samples);
+  state.counters["decoded_mib"] = static_cast<double>(decodedBytes) / (1 << 20);
+  state.counters["all_threads_cpu_ms"] = 1000.0 * cpuSeconds / static_cast<double>(state.iterations());
+  installSampleMemoryProvider(nullptr);
+}
+BENCHMARK(BM_LoadBuiltIn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ParseFullSizeContainer(benchmark::State& state) {
   const auto& bytes = fullSizeContainer();

@@ -28,8 +28,11 @@ void usage() {
                "  keymaps                    index, name and zone count of every keymap\n"
                "  waves                      index, name and harmonic count of every wave\n"
                "  export-sample INDEX OUT    one sample header as a 16-bit WAV file at its bank rate\n"
-               "  audit [--keymaps LIST]     checks coverage, pitch, loop seams and levels against the\n"
-               "                             keymap list (default: the factory list); exit 0 if all pass\n"
+               "  audit [--keymaps LIST] [--soundfont SF2|--no-source]\n"
+               "                             checks coverage, pitch, loop seams, levels, DC and kit\n"
+               "                             distinctness against the keymap list (default: the factory\n"
+               "                             list), and loops, decays and bandwidth against the soundfont\n"
+               "                             the set was built from (default: the factory's); exit 0 if all pass\n"
                "Without --file the container built into the plug-in is read.\n");
 }
 
@@ -73,6 +76,10 @@ void printInfo(const SoundRom& rom, size_t containerBytes) {
   for (int b = 0; b < rom.bankCount(); ++b)
     std::printf("  bank %2d: %8zu samples, %d-bit, %g Hz\n", b, rom.bankSamples(0, b).size(),
                 rom.bankBits(b), static_cast<double>(rom.bankRate(b)));
+  size_t decoded = 0;
+  for (int level = 0; level < velkor::kRomLevels; ++level)
+    for (int b = 0; b < rom.bankCount(); ++b) decoded += rom.bankSamples(level, b).size() * sizeof(int16_t);
+  std::printf("Decoded banks in memory (all three rates): %.1f MiB\n", static_cast<double>(decoded) / (1 << 20));
   std::printf("Sample headers: %zu\n", rom.sampleHeaders().size());
   int histogram[velkor::kMaxZones + 1] = {};
   for (const velkor::Keymap& keymap : rom.keymaps()) ++histogram[keymap.zoneCount];
@@ -92,6 +99,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   std::string file;
   std::string keymapList = VELKOR_DEFAULT_KEYMAP_LIST;
+  std::string soundfont = VELKOR_DEFAULT_SOUNDFONT;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--file") == 0) {
       if (i + 1 >= argc) return usage(), kExitUsage;
@@ -99,6 +107,11 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--keymaps") == 0) {
       if (i + 1 >= argc) return usage(), kExitUsage;
       keymapList = argv[++i];
+    } else if (std::strcmp(argv[i], "--soundfont") == 0) {
+      if (i + 1 >= argc) return usage(), kExitUsage;
+      soundfont = argv[++i];
+    } else if (std::strcmp(argv[i], "--no-source") == 0) {
+      soundfont.clear();
     } else {
       args.emplace_back(argv[i]);
     }
@@ -138,7 +151,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velkor-rom: cannot read the keymap list %s %s\n", keymapList.c_str(), error.c_str());
       return kExitUsage;
     }
-    return velkor::auditSoundRom(rom, list, stdout) ? 0 : 1;
+    // The soundfont's sample data stays in sf2Bytes while the audit reads it.
+    std::vector<uint8_t> sf2Bytes;
+    velkor::Sf2File sf2;
+    if (!soundfont.empty() && (!readFile(soundfont, sf2Bytes) || !velkor::parseSf2(sf2Bytes.data(), sf2Bytes.size(), sf2, &error))) {
+      std::fprintf(stderr, "velkor-rom: cannot read the soundfont %s %s\n", soundfont.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    return velkor::auditSoundRom(rom, list, stdout, nullptr, soundfont.empty() ? nullptr : &sf2) ? 0 : 1;
   }
   if (command == "info") {
     printInfo(rom, bytes.size());
