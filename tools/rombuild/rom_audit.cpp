@@ -121,7 +121,7 @@ const Sf2Region* sourceRegion(const Sf2File& sf2, const Sf2Preset& preset, int k
             if (r.loops() && headerLoops(*header) && r.loopEnd > r.loopStart) {
                 const double sourceLoop = (r.loopEnd - r.loopStart) / double(std::max<uint32_t>(sample.sampleRate, 1));
                 const double storedLoop = (header->end - header->loopStart) / double(bankRate);
-                score += 1000000L * std::min(long(std::abs(std::log2(storedLoop / sourceLoop)) * 4.0), 100L);
+                score += 1000000L * std::min(long(std::abs(std::log2(storedLoop / sourceLoop)) * 64.0), 1000L);
             }
         }
         if (!best || score < bestScore) {
