@@ -18,7 +18,7 @@
 #include "lv2/qz_lv2.h"
 #include "plugin/plugin_instance.h"
 #include "standalone/block_renderer.h"
-#include "tests/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "vst2/qz_vst2.h"
 #include "vst2/vst2_abi.h"
 #include "vst3/qz_vst3.h"

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "rom/sound_rom.h"
-#include "wav/wav_builder.h"
+#include "tests/support/wav_builder.h"
 
 namespace velkor {
 namespace {

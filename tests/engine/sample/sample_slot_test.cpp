@@ -18,7 +18,7 @@
 #include "params/param_rows.h"
 #include "rom/sound_rom.h"
 #include "rom/writer/rom_writer.h"
-#include "sample/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 #include "synthdata/lookup_tables.h"
 
 namespace velkor {

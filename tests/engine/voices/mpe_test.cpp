@@ -11,8 +11,8 @@
 #include "library/program_record.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
-#include "sample/signal_analysis.h"
-#include "tests/voices/sine_program.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/engine/voices/sine_program.h"
 
 namespace velkor {
 namespace {

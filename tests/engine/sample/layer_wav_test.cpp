@@ -12,8 +12,8 @@
 #include "engine/qz_engine.h"
 #include "library/wav_import.h"
 #include "params/param_registry.h"
-#include "sample/signal_analysis.h"
-#include "wav/wav_builder.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/wav_builder.h"
 
 namespace velkor {
 namespace {

@@ -15,8 +15,8 @@
 #include "library/wav_sample.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
-#include "sample/signal_analysis.h"
-#include "tests/voices/sine_program.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/engine/voices/sine_program.h"
 
 namespace velkor {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/voices/engine_fixture.h"
+#include "tests/engine/voices/engine_fixture.h"
 
 namespace velkor {
 namespace {
