@@ -2,7 +2,7 @@
 # Installs everything Velkor needs to build, test and render on Debian 12 (run as root).
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libsoxr-dev libpng-dev libfreetype-dev libx11-dev libxext-dev libxtst-dev xvfb
   fluid-soundfont-gm fluidsynth libebur128-dev fonts-dejavu-core fonts-dejavu-extra

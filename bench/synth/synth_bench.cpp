@@ -8,7 +8,7 @@
 #include "engine/engine_options.h"
 #include "engine/qz_engine.h"
 #include "params/param_registry.h"
-#include "tests/synth/synth_harness.h"
+#include "tests/engine/synth/synth_harness.h"
 
 namespace velkor {
 namespace {

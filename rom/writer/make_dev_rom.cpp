@@ -14,12 +14,12 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!velkor::writeSoundRom(velkor::makeSyntheticRom(velkor::smallRomShape()), 4, bytes, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
     return 1;
   }
   FILE* file = std::fopen(argv[1], "wb");
   if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
     return 1;
   }
   return 0;

@@ -138,13 +138,15 @@ bool writeSoundRom(const RomImage& image, int version, std::vector<uint8_t>& out
       return error = "a bank holds more than 8388608 samples", false;
   for (const Keymap& keymap : image.keymaps) {
     if (keymap.zones.empty() || keymap.zones.size() > kMaxZones)
-      return error = "keymap \"" + keymap.name + "\" needs 1-5 zones", false;
-    if (keymap.name.size() > 15) return error = "keymap name longer than 15 characters: " + keymap.name, false;
+      return error = "keymap \"" + keymap.name + "\": needs 1-5 zones", false;
+    if (keymap.name.size() > 15)
+      return error = "keymap \"" + keymap.name + "\": name longer than 15 characters", false;
   }
   for (const SingleCycleWave& wave : image.waves) {
     if (wave.amplitudes.size() > 4096 || wave.phases.size() != wave.amplitudes.size())
-      return error = "wave \"" + wave.name + "\" needs equal amplitude and phase counts of at most 4096", false;
-    if (wave.name.size() > 15) return error = "wave name longer than 15 characters: " + wave.name, false;
+      return error = "wave \"" + wave.name + "\": needs equal amplitude and phase counts of at most 4096", false;
+    if (wave.name.size() > 15)
+      return error = "wave \"" + wave.name + "\": name longer than 15 characters", false;
   }
 
   ByteWriter w(out);

@@ -9,7 +9,7 @@
 
 #include "clap/clap_factory.h"
 #include "clap/qz_clap.h"
-#include "tests/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/clap/clap_host.h"
 
 namespace claptest {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clap/clap_abi.h"
+#include "tests/support/signal_analysis.h"
 
 namespace claptest {
 
@@ -256,11 +257,7 @@ struct Block {
     process.inEvents = &in.list;
     process.outEvents = &out.list;
   }
-  float peak() const {
-    float p = 0.0f;
-    for (size_t i = 0; i < left.size(); ++i) p = std::max({p, std::fabs(left[i]), std::fabs(right[i])});
-    return p;
-  }
+  float peak() const { return static_cast<float>(velkor::test::peak(left, right)); }
   std::vector<float> left, right;
   float* channels[2];
   AudioBuffer buffer{};

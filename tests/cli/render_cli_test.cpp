@@ -21,6 +21,7 @@
 #include "library/platform/file_io.h"
 #include "library/platform/user_folder.h"
 #include "library/program_record.h"
+#include "tests/support/temp_folder.h"
 
 namespace velkor {
 namespace {
@@ -42,14 +43,6 @@ std::string readText(const fs::path& path) {
 
 class RenderCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("velkor-render-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   CommandResult run(const std::string& arguments) {
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
@@ -81,7 +74,8 @@ class RenderCliTest : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  test::TempFolder folder_{"render"};
+  fs::path dir_ = folder_.path();
 };
 
 struct DemoCase {

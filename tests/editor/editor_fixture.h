@@ -1,6 +1,6 @@
 // A whole editor without a window for tests: a fresh engine, the test host, an EditorUI and
 // a canvas, with the engine's edit notifications and the MIDI it receives from the editor
-// recorded. Every test program runs with HOME in a temporary folder (tests/test_home.cpp), so the
+// recorded. Every test program runs with HOME in a temporary folder (tests/support/test_home.cpp), so the
 // user folder (programs, favourites, options) is a scratch folder.
 #pragma once
 

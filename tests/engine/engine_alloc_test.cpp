@@ -7,7 +7,7 @@
 
 #include "engine/engine_options.h"
 #include "engine/qz_engine.h"
-#include "tests/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 
 namespace velkor {
 namespace {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "library/program_record.h"
+#include "tests/support/temp_folder.h"
 
 namespace velkor {
 namespace {
@@ -73,12 +74,11 @@ std::string renderDemoWith(const std::string& program, const std::filesystem::pa
 TEST(FactoryListing, RenderPlaysTheProgramNamedOnTheCommandLine) {
   const char* source = std::getenv("VELKOR_SOURCE_DIR");
   if (source != nullptr) std::filesystem::current_path(source);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velkor-factory-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TempFolder folder("factory");
+  const std::filesystem::path& dir = folder.path();
   const std::string first = renderDemoWith("0", dir / "first.wav");
   const std::string byName = renderDemoWith("\"Royal Concert\"", dir / "by-name.wav");
   const std::string kit = renderDemoWith("\"Studio Kit 2\"", dir / "kit.wav");
-  std::filesystem::remove_all(dir);
   ASSERT_GT(first.size(), 1000u);
   EXPECT_EQ(first, byName);
   EXPECT_EQ(kit.size(), first.size());

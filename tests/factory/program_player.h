@@ -14,7 +14,7 @@
 #include "library/factory_bank.h"
 #include "library/program_record.h"
 #include "params/param_registry.h"
-#include "tests/voices/sine_program.h"
+#include "tests/engine/voices/sine_program.h"
 
 namespace velkor {
 

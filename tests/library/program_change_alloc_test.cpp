@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/qz_engine.h"
-#include "tests/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "library/factory_bank.h"
 #include "tests/library/temp_home.h"
 

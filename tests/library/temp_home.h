@@ -3,38 +3,23 @@
 // removed afterwards.
 #pragma once
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "library/favourites.h"
 #include "library/options.h"
 #include "library/platform/file_io.h"
 #include "library/program_library.h"
+#include "tests/support/temp_folder.h"
 
 namespace velkor {
 
 class TempHome {
  public:
-  TempHome() {
-    std::string pattern = "/tmp/velkor-lib-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    chmod(path_.c_str(), 0755);
-    previousHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
-    previousConfig_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    setenv("HOME", path_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (path_ + "/.config").c_str(), 1);
-    refresh();
-  }
+  TempHome() { refresh(); }
   ~TempHome() {
-    nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    setenv("HOME", previousHome_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", previousConfig_.c_str(), 1);
+    scopedHome_.reset();
     refresh();
   }
   TempHome(const TempHome&) = delete;
@@ -57,11 +42,9 @@ class TempHome {
   }
 
  private:
-  static int removeEntry(const char* p, const struct stat*, int, FTW*) { return std::remove(p); }
-
-  std::string path_;
-  std::string previousHome_;
-  std::string previousConfig_;
+  test::TempFolder folder_{"lib-test"};
+  std::string path_ = folder_.path().string();
+  std::optional<test::ScopedHome> scopedHome_{std::in_place, path_};
 };
 
 }  // namespace velkor

@@ -18,7 +18,8 @@
 #include "lv2/qz_lv2.h"
 #include "plugin/plugin_instance.h"
 #include "standalone/block_renderer.h"
-#include "tests/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/signal_analysis.h"
 #include "vst2/qz_vst2.h"
 #include "vst2/vst2_abi.h"
 #include "vst3/qz_vst3.h"
@@ -38,11 +39,7 @@ struct Buffers {
     std::fill(left.begin(), left.end(), v);
     std::fill(right.begin(), right.end(), v);
   }
-  float peak() const {
-    float p = 0.0f;
-    for (size_t i = 0; i < left.size(); ++i) p = std::max({p, std::fabs(left[i]), std::fabs(right[i])});
-    return p;
-  }
+  float peak() const { return static_cast<float>(velkor::test::peak(left, right)); }
   std::vector<float> left, right;
 };
 

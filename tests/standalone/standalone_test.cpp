@@ -24,6 +24,7 @@
 #include "tests/standalone/child_process.h"
 #include "tests/standalone/jack_dummy_server.h"
 #include "tests/standalone/jack_test_client.h"
+#include "tests/support/temp_folder.h"
 #include "tests/x11/xvfb_server.h"
 
 namespace velkor {
@@ -56,12 +57,8 @@ class StandaloneTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string tag = std::to_string(::getpid()) + "-" + info->name();
-    dir_ = fs::temp_directory_path() / ("velkor-standalone-" + tag);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     server_ = "velkor-test-" + tag;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path sessionFile() const { return dir_ / "Documents/Velkor/standalone.state"; }
   fs::path log(int n) const { return dir_ / ("velkor-" + std::to_string(n) + ".log"); }
@@ -88,7 +85,8 @@ class StandaloneTest : public ::testing::Test {
     return false;
   }
 
-  fs::path dir_;
+  test::TempFolder folder_{"standalone"};
+  fs::path dir_ = folder_.path();
   std::string server_;
 };
 

@@ -14,29 +14,13 @@
 #include "params/param_registry.h"
 #include "plugin/param_bridge.h"
 #include "rom/sound_rom.h"
+#include "tests/support/signal_analysis.h"
 #include "tests/vst2/vst2_host.h"
 
 namespace velkor::test {
 namespace {
 
 using Midi = Vst2Instance::Midi;
-
-// The module reads the user folder: point it at an empty temporary home before it loads.
-class TempHome : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/vst2_host_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
-  }
-  void TearDown() override { std::system(("rm -rf '" + home_ + "'").c_str()); }
-
- private:
-  std::string home_;
-};
-const auto* const kTempHome = ::testing::AddGlobalTestEnvironment(new TempHome);
 
 Vst2Module& module() { return Vst2Module::instance(VELKOR_VST2_MODULE); }
 
@@ -53,12 +37,6 @@ class Vst2HostTest : public ::testing::Test {
     return plugin;
   }
 };
-
-float peak(const std::vector<float>& samples) {
-  float p = 0.0f;
-  for (const float s : samples) p = std::max(p, std::fabs(s));
-  return p;
-}
 
 int rowOf(const char* key) { return ParamRegistry::instance().indexOfKey(key); }
 

@@ -24,16 +24,6 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr int kBlocks = 48;
 
-void useTemporaryHome() {
-  static const std::string home = [] {
-    char pattern[] = "/tmp/velkor-vst2-vst3-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return std::string(dir != nullptr ? dir : "/tmp");
-  }();
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-}
-
 // One VST3 instance, initialized and processing at kRate.
 class Vst3Plugin {
  public:
@@ -117,7 +107,6 @@ std::vector<float> play(const Vst2Instance& plugin) {
 }
 
 TEST(Vst2Vst3Chunk, StateMovesBetweenModulesAndPlaysTheSame) {
-  useTemporaryHome();
   velkor::test::hostState().reset();
   ASSERT_NE(Vst2Module::instance(VELKOR_VST2_MODULE).handle, nullptr)
       << Vst2Module::instance(VELKOR_VST2_MODULE).error;

@@ -14,6 +14,7 @@
 #include "library/options.h"
 #include "library/program_library.h"
 
+#include "tests/support/temp_folder.h"
 #include "vst3/host_strings.h"
 #include "vst3/qz_view.h"
 #include "vst3/qz_vst3.h"
@@ -31,10 +32,6 @@ struct Seen {
 class QzVst3Edge : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/velkor-vst3-edge-XXXXXX";
-    home_ = mkdtemp(pattern);
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
     plugin_ = new QzVst3();
     IComponent& component = *plugin_;
     ASSERT_EQ(component.initialize(&host_), kResultOk);
@@ -52,7 +49,8 @@ class QzVst3Edge : public testing::Test {
     static_cast<IComponent*>(plugin_)->terminate();
     static_cast<IComponent*>(plugin_)->release();
   }
-  std::string home_;
+  velkor::test::TempFolder home_{"vst3-edge"};
+  velkor::test::ScopedHome scopedHome_{home_.path().string()};
   HostApplication host_;
   QzVst3* plugin_ = nullptr;
   int os_ = 1;

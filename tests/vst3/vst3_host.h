@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/signal_analysis.h"
 #include "vst3/vst3_abi.h"
 
 namespace vst3test {
@@ -231,11 +232,7 @@ struct ProcessBlock {
     data.inputParameterChanges = &changes;
     data.inputEvents = &events;
   }
-  float peak() const {
-    float p = 0.0f;
-    for (size_t i = 0; i < left.size(); ++i) p = std::max({p, std::fabs(left[i]), std::fabs(right[i])});
-    return p;
-  }
+  float peak() const { return static_cast<float>(velkor::test::peak(left, right)); }
   std::vector<float> left, right;
   float* channels[2];
   AudioBusBuffers bus{};

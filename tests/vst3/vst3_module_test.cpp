@@ -28,17 +28,6 @@ std::string utf8(const char16* text) {
   return out;
 }
 
-// Points HOME and the XDG folders at a fresh temporary folder before the module is loaded.
-void useTemporaryHome() {
-  static std::string home = [] {
-    char pattern[] = "/tmp/velkor-vst3-test-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return std::string(dir != nullptr ? dir : "/tmp");
-  }();
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-}
-
 // One plug-in object with the interfaces a host takes from it.
 struct Plugin {
   explicit Plugin(IPluginFactory* factory) {
@@ -82,7 +71,6 @@ struct Plugin {
 class Vst3Module : public testing::Test {
  protected:
   void SetUp() override {
-    useTemporaryHome();
     module_ = std::make_unique<LoadedModule>(VELKOR_VST3_BUNDLE_PATH);
     ASSERT_TRUE(module_->error.empty()) << module_->error;
     ASSERT_TRUE(module_->entered);

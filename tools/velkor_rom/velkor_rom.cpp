@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!readFile(keymapList, text) ||
         !velkor::parseKeymapList(std::string(text.begin(), text.end()), list, error)) {
-      std::fprintf(stderr, "velkor-rom: cannot read the keymap list %s %s\n", keymapList.c_str(), error.c_str());
+      std::fprintf(stderr, "velkor-rom: cannot read the keymap list %s: %s\n", keymapList.c_str(), error.c_str());
       return kExitUsage;
     }
     // The soundfont's sample data stays in sf2Bytes while the audit reads it.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/midi_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace velkor {
 namespace {
@@ -48,8 +49,8 @@ std::vector<int64_t> onsets(const std::vector<float>& mono) {
 }
 
 TEST(ArpRender, PresetArpeggiatesAndFollowsTheTempoMap) {
-  const fs::path dir = fs::temp_directory_path() / ("velkor-arp-render-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::TempFolder folder("arp-render");
+  const fs::path& dir = folder.path();
 
   // 120 BPM for one bar (2 s), then 60 BPM; key 60 held from the start to 3 s.
   MidiFileWriter writer(0, 480);
@@ -77,7 +78,6 @@ TEST(ArpRender, PresetArpeggiatesAndFollowsTheTempoMap) {
   std::vector<float> stereo(static_cast<size_t>(info.frames) * 2);
   sf_readf_float(file, stereo.data(), info.frames);
   sf_close(file);
-  fs::remove_all(dir);
   std::vector<float> mono(static_cast<size_t>(info.frames));
   for (size_t i = 0; i < mono.size(); ++i) mono[i] = stereo[2 * i] + stereo[2 * i + 1];
 

@@ -4,18 +4,15 @@
 
 #include <cmath>
 
-#include "tests/voices/engine_fixture.h"
+#include "tests/engine/voices/engine_fixture.h"
+#include "tests/support/signal_analysis.h"
 
 namespace velkor {
 namespace {
 
 using VoiceRender = EngineFixture;
 
-double peak(const std::vector<float>& x) {
-  double p = 0.0;
-  for (float v : x) p = std::max(p, static_cast<double>(std::fabs(v)));
-  return p;
-}
+using test::peak;
 
 TEST_F(VoiceRender, VoicesStartTickAndEnd) {
   set(layerRow(0, kLayerOn), 1.0f);

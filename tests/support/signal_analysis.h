@@ -1,5 +1,6 @@
-// Measurements on rendered signals: frequency from interpolated zero crossings, and the
-// strongest spectral component away from the tone (Blackman-Harris window, radix-2 FFT).
+// Measurements on rendered signals: peak level, frequency from interpolated zero crossings, a
+// radix-2 FFT with the 4-term Blackman-Harris window, and the strongest spectral component
+// away from the tone.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +17,8 @@ namespace velkor::test {
 inline double measureFrequency(const std::vector<double>& x, double rate) {
   std::vector<double> times;
   for (size_t i = 1; i < x.size(); ++i) {
-    if (x[i - 1] < 0.0 && x[i] >= 0.0) times.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+    if (x[i - 1] < 0.0 && x[i] >= 0.0)
+      times.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
   }
   if (times.size() < 3) return 0.0;
   const double n = static_cast<double>(times.size());
@@ -32,10 +34,17 @@ inline double measureFrequency(const std::vector<double>& x, double rate) {
   return rate / period;
 }
 
-inline double peakOf(const std::vector<double>& x) {
+// The largest magnitude of one channel, or of two.
+template <typename T>
+double peak(const std::vector<T>& x) {
   double p = 0.0;
-  for (double v : x) p = std::max(p, std::fabs(v));
+  for (const T v : x) p = std::max(p, std::fabs(static_cast<double>(v)));
   return p;
+}
+
+template <typename T>
+double peak(const std::vector<T>& left, const std::vector<T>& right) {
+  return std::max(peak(left), peak(right));
 }
 
 inline double centsBetween(double f, double reference) { return 1200.0 * std::log2(f / reference); }
@@ -65,6 +74,12 @@ inline void fft(std::vector<std::complex<double>>& a) {
   }
 }
 
+// The 4-term Blackman-Harris window (side lobes below −92 dB) at sample i of n.
+inline double blackmanHarris(size_t i, size_t n) {
+  const double p = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
+  return 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+}
+
 struct SpectrumPeaks {
   double toneHz = 0.0;
   double spurHz = 0.0;
@@ -77,11 +92,7 @@ inline SpectrumPeaks strongestSpur(const std::vector<double>& x, double rate) {
   size_t n = 1;
   while (n * 2 <= std::min<size_t>(x.size(), 65536)) n *= 2;
   std::vector<std::complex<double>> a(n);
-  for (size_t i = 0; i < n; ++i) {
-    const double p = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-    const double w = 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
-    a[i] = x[i] * w;
-  }
+  for (size_t i = 0; i < n; ++i) a[i] = x[i] * blackmanHarris(i, n);
   fft(a);
   std::vector<double> mag(n / 2);
   for (size_t i = 0; i < n / 2; ++i) mag[i] = std::abs(a[i]);

@@ -7,7 +7,7 @@
 
 #include "engine/modulation.h"
 #include "engine/slot_context.h"
-#include "tests/voices/engine_fixture.h"
+#include "tests/engine/voices/engine_fixture.h"
 
 namespace velkor {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/modulation.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
-#include "tests/voices/engine_fixture.h"
+#include "tests/engine/voices/engine_fixture.h"
 
 namespace velkor {
 namespace {

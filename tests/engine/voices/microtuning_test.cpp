@@ -15,8 +15,9 @@
 #include "library/wav_sample.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
-#include "sample/signal_analysis.h"
-#include "tests/voices/sine_program.h"
+#include "tests/engine/voices/sine_program.h"
+#include "tests/support/listen.h"
+#include "tests/support/signal_analysis.h"
 
 namespace velkor {
 namespace {
@@ -38,8 +39,9 @@ double renderedHz(QzEngine& engine, int key) {
   const MidiEvent off{0, 0xB0, 120, 0};  // all sound off for the next key
   float spare[1];
   engine.processBlock(spare, spare, 0, &off, 1, 120.0);
+  test::keepForListening(left, right, kRate, "key" + std::to_string(key));
   std::vector<double> x(left.begin() + kRate / 10, left.end());
-  if (test::peakOf(x) < 1e-4) return 0.0;
+  if (test::peak(x) < 1e-4) return 0.0;
   return test::measureFrequency(x, kRate);
 }
 

@@ -18,7 +18,7 @@
 #include "params/param_rows.h"
 #include "rom/sound_rom.h"
 #include "rom/writer/rom_writer.h"
-#include "sample/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 #include "synthdata/lookup_tables.h"
 
 namespace velkor {
@@ -174,7 +174,7 @@ struct SlotRig {
   std::vector<int32_t> left, right;
 };
 
-using test::peakOf;
+using test::peak;
 
 const double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0};  // 1x and 2x of both host rates
 
@@ -289,8 +289,8 @@ TEST(SampleSlot, TimbreShiftChoosesAnotherSampleButKeepsThePitch) {
     rig.render(88200);
     const std::vector<double> x = rig.steadyLeft();
     EXPECT_NEAR(test::centsBetween(test::measureFrequency(x, 88200.0), c.frequency), 0.0, 0.5) << c.ts << " " << c.xp;
-    if (reference == 0.0) reference = peakOf(x);
-    EXPECT_NEAR(peakOf(x) / reference, c.peak, 0.01) << c.ts << " " << c.xp;
+    if (reference == 0.0) reference = peak(x);
+    EXPECT_NEAR(peak(x) / reference, c.peak, 0.01) << c.ts << " " << c.xp;
   }
 }
 
@@ -327,9 +327,9 @@ TEST(SampleSlot, StereoDoubleSplitsIntoTwoDetunedTaps) {
   EXPECT_EQ(full.slot.gainL[1], 0);
   EXPECT_NEAR(test::centsBetween(test::measureFrequency(full.steadyLeft(), 88200.0), 441.0), -14.0, 0.5);
   EXPECT_NEAR(test::centsBetween(test::measureFrequency(full.steadyRight(), 88200.0), 441.0), 14.0, 0.5);
-  const double centred = peakOf(off.steadyLeft());
-  EXPECT_NEAR(peakOf(full.steadyLeft()) / centred, 0.75 * panCosTable[0] / panCosTable[128], 0.01);
-  EXPECT_NEAR(peakOf(full.steadyRight()) / centred, 0.75 * panSinTable[256] / panCosTable[128], 0.01);
+  const double centred = peak(off.steadyLeft());
+  EXPECT_NEAR(peak(full.steadyLeft()) / centred, 0.75 * panCosTable[0] / panCosTable[128], 0.01);
+  EXPECT_NEAR(peak(full.steadyRight()) / centred, 0.75 * panSinTable[256] / panCosTable[128], 0.01);
 }
 
 TEST(SampleSlot, CopyChoiceKeepsTheReadStepNearOneAndShortLoopsAtFullRate) {
@@ -438,7 +438,7 @@ TEST(SampleSlot, WavLoopCrossfadeHidesAMisalignedLoop) {
   for (size_t i = 1; i < rig.left.size(); ++i) {
     steepest = std::max(steepest, std::fabs(static_cast<double>(rig.left[i]) - rig.left[i - 1]));
   }
-  const double amplitude = peakOf(SlotRig::span(rig.left, 1000, 9000));
+  const double amplitude = peak(SlotRig::span(rig.left, 1000, 9000));
   const double sineSlope = amplitude * 2.0 * std::numbers::pi / 200.0;  // 200 output samples a period
   EXPECT_LT(steepest, 1.5 * sineSlope);
 
@@ -482,7 +482,7 @@ TEST(SampleSlot, LayerDelayFilterAndReleaseShapeTheOutput) {
   SlotRig plainRig(88200.0);
   ASSERT_TRUE(plainRig.startWav(&wav, 60));
   plainRig.render(20000);
-  const double open = peakOf(plainRig.steadyLeft());
+  const double open = peak(plainRig.steadyLeft());
 
   // The layer delay: silence and a waiting envelope, then the sound.
   SlotRig delayed(88200.0);
@@ -502,7 +502,7 @@ TEST(SampleSlot, LayerDelayFilterAndReleaseShapeTheOutput) {
   ASSERT_TRUE(filtered.startWav(&wav, 60));
   filtered.slot.filter = svfCoefficientsForType(std::tan(std::numbers::pi * 500.0 / 88200.0), 0.0, kFilterTypeLp24);
   filtered.render(20000);
-  EXPECT_LT(peakOf(filtered.steadyLeft()), open * 0.01);
+  EXPECT_LT(peak(filtered.steadyLeft()), open * 0.01);
 
   // Released, the slot fades and ends; nothing follows.
   releaseEnvelope(plainRig.slot.ampEnv);

@@ -10,7 +10,8 @@
 #include <limits>
 
 #include "rom/sound_rom.h"
-#include "wav/wav_builder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wav_builder.h"
 
 namespace velkor {
 namespace {
@@ -286,15 +287,9 @@ TEST(WavImport, LongFilesAreCutAtTheFrameLimitAndCopiesComeFromTheDecimator) {
 
 class WavFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velkor_wav_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  std::string path(const char* name) const { return folder_.file(name); }
+  test::TempFolder folder_{"wav-import"};
+  std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(WavFiles, SamePathGivesTheSameSampleEvenAfterTheFileChanged) {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <numbers>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -59,8 +59,8 @@ inline Bytes fmtChunk(const WavFormat& f) {
     put16(b, f.bits);
     put32(b, 0);
     put16(b, f.tag);  // first two bytes of the sub-format identifier
-    const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                              0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     b.insert(b.end(), rest, rest + 14);
   }
   return chunk("fmt ", b);
@@ -107,15 +107,16 @@ inline Bytes monoWav16(const std::vector<int16_t>& samples, uint32_t rate = 4410
 inline std::vector<int16_t> sineSamples(int frames, double period, double amplitude) {
   std::vector<int16_t> s(static_cast<size_t>(frames));
   for (int i = 0; i < frames; ++i) {
-    s[static_cast<size_t>(i)] =
-        static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * i / period)));
+    s[static_cast<size_t>(i)] = static_cast<int16_t>(
+        std::lround(amplitude * std::sin(2.0 * std::numbers::pi * i / period)));
   }
   return s;
 }
 
 inline void writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace velkor::test

@@ -12,8 +12,10 @@
 #include "engine/qz_engine.h"
 #include "library/wav_import.h"
 #include "params/param_registry.h"
-#include "sample/signal_analysis.h"
-#include "wav/wav_builder.h"
+#include "tests/support/listen.h"
+#include "tests/support/signal_analysis.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wav_builder.h"
 
 namespace velkor {
 namespace {
@@ -21,9 +23,6 @@ namespace {
 class LayerWav : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velkor_layer_wav_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     // A 441 Hz sine (100 frames a period) of two seconds, looped over its second half.
     looped_ = (dir_ / "looped.wav").string();
     test::WavFormat format;
@@ -36,12 +35,12 @@ class LayerWav : public testing::Test {
     engine_.replaceProgram(init);
     engine_.callbacks.onParamEdit = [this](int row, float) { edited_.push_back(row); };
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   float real(int row) { return ParamRegistry::instance().fromNormalized(row, engine_.getParamNormalized(row)); }
   void setReal(int row, float value) { engine_.setParamNormalized(row, ParamRegistry::instance().toNormalized(row, value)); }
 
-  std::filesystem::path dir_;
+  test::TempFolder folder_{"layer-wav"};
+  std::filesystem::path dir_ = folder_.path();
   std::string looped_, plainFile_;
   QzEngine engine_;
   std::vector<int> edited_;
@@ -124,6 +123,9 @@ TEST_F(LayerWav, AnAttachedWavSoundsAtItsRootKeyAtEveryRate) {
       for (int layer = 1; layer < kLayerCount; ++layer) setReal(layerRow(layer, kLayerOn), 0.0f);
       setReal(layerRow(0, kLayerRoot), 69.0f);
       const std::vector<double> out = renderNote(engine_, rate, 2);
+      test::keepForListening(
+          out, rate,
+          std::to_string(static_cast<int>(rate)) + "-" + std::to_string(oversample) + "x");
       EXPECT_NEAR(test::centsBetween(test::measureFrequency(out, rate), 441.0), 0.0, 0.5)
           << rate << " Hz, " << oversample << "x";
       engine_.allNotesOff(true);
@@ -135,7 +137,7 @@ TEST_F(LayerWav, PresetTextPlaysRomKeymapsAndWavFiles) {
   ProgramRecord program = engine_.copyProgram();
   programFromText(program, "l1on=1\nl1src=0\nl1km=0\nl2on=0\nl3on=0\nl4on=0\nl5on=0\nl6on=0\nl7on=0\nl8on=0", "");
   engine_.replaceProgram(program);
-  EXPECT_GT(test::peakOf(renderNote(engine_, 44100.0, 1)), 0.001);
+  EXPECT_GT(test::peak(renderNote(engine_, 44100.0, 1)), 0.001);
   engine_.allNotesOff(true);
 
   programFromText(program, "l1src=1\nl1root=69\nl1wav=" + looped_, "");

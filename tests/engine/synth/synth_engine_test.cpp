@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/engine_options.h"
@@ -9,6 +10,7 @@
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "synth_harness.h"
+#include "tests/support/listen.h"
 
 namespace velkor {
 namespace {
@@ -54,6 +56,7 @@ TEST(SynthEngine, SynthPresetsSoundAtTheirPitch) {
     e.set(synthRow(0, kSynthM2), 0);   // FM: operator 1 alone
     e.set(synthRow(0, kSynthFt), 0);
     const auto x = e.play(69, 1.0);
+    test::keepForListening(x, 48000.0, "type" + std::to_string(type), 1 << 23);
     int32_t peak = 0;
     for (int32_t v : x) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 8388608 / 20) << "type " << type;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "tests/voices/engine_fixture.h"
+#include "tests/engine/voices/engine_fixture.h"
 
 namespace velkor {
 namespace {

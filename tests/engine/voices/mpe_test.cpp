@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "engine/qz_engine.h"
 #include "library/program_record.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
-#include "sample/signal_analysis.h"
-#include "tests/voices/sine_program.h"
+#include "tests/engine/voices/sine_program.h"
+#include "tests/support/listen.h"
+#include "tests/support/signal_analysis.h"
 
 namespace velkor {
 namespace {
@@ -62,6 +64,7 @@ class MpeTest : public testing::Test {
     std::vector<float> left(static_cast<size_t>(seconds * kRate)), right(left.size());
     engine.processBlock(left.data(), right.data(), static_cast<int>(left.size()), events.data(),
                         static_cast<int>(events.size()), 120.0);
+    test::keepForListening(left, right, kRate, std::to_string(++renders));
     return left;
   }
 
@@ -71,6 +74,7 @@ class MpeTest : public testing::Test {
   }
 
   QzEngine engine;
+  int renders = 0;
 };
 
 TEST_F(MpeTest, MemberChannelsBendTheirOwnNotesAndTheMasterBendsAll) {

@@ -1,6 +1,7 @@
 // A synthesis slot driven directly, as the voice code drives it: the program's default rows
 // for layer 1, neutral modulation, and a render of whole control ticks into stereo buses.
-// Also a windowed spectrum for the pitch, alias and sideband measurements.
+// Also a windowed spectrum (tests/support/signal_analysis.h) for the pitch, alias and sideband
+// measurements.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "params/param_rows.h"
 #include "synthdata/lookup_tables.h"
 #include "synthdata/wave_table_set.h"
+#include "tests/support/signal_analysis.h"
 
 namespace velkor::testing {
 
@@ -112,33 +114,13 @@ inline double zeroCrossingFrequency(const std::vector<int32_t>& x, double rate, 
   return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
 }
 
-inline double centsBetween(double f, double reference) { return 1200.0 * std::log2(f / reference); }
+using test::centsBetween;
 
 // Magnitude spectrum (linear) of n samples from skip, 4-term Blackman-Harris window; n a power of 2.
 inline std::vector<double> spectrum(const std::vector<int32_t>& x, size_t skip, size_t n) {
   std::vector<std::complex<double>> a(n);
-  for (size_t i = 0; i < n; ++i) {
-    const double t = 2 * std::numbers::pi * double(i) / double(n);
-    const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
-    a[i] = x[skip + i] * w;
-  }
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> wl = std::polar(1.0, -2 * std::numbers::pi / double(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w = 1;
-      for (size_t k = 0; k < len / 2; ++k, w *= wl) {
-        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-      }
-    }
-  }
+  for (size_t i = 0; i < n; ++i) a[i] = x[skip + i] * test::blackmanHarris(i, n);
+  test::fft(a);
   std::vector<double> mag(n / 2);
   for (size_t k = 0; k < n / 2; ++k) mag[k] = std::abs(a[k]);
   return mag;
