@@ -9,6 +9,7 @@
 
 #include "engine/qz_engine.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "sample/signal_analysis.h"
@@ -70,7 +71,7 @@ class MpeTest : public testing::Test {
     return {0, static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(value & 0x7F), static_cast<uint8_t>(value >> 7)};
   }
 
-  QzEngine engine;
+  QzEngine engine(Session::shared());
 };
 
 TEST_F(MpeTest, MemberChannelsBendTheirOwnNotesAndTheMasterBendsAll) {
