@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "cli/midi_file.h"
-#include "library/engine_options.h"
 #include "engine/qz_engine.h"
 #include "engine/voice_render_path.h"
-#include "library/program_library.h"
+#include "library/engine_options.h"
 #include "library/platform/file_io.h"
 #include "library/platform/output_file.h"
+#include "library/program_library.h"
 #include "library/program_record.h"
 #include "library/session.h"
 #include "library/state_chunk.h"

@@ -184,7 +184,7 @@ BENCHMARK(BM_BrowserRowsSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_StateSaveAndLoad(benchmark::State& state) {
   benchHome();
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
   engine.selectProgram(1);
   size_t bytes = 0;
   for (auto _ : state) {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "library/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
 #include "library/session.h"
 #include "params/param_registry.h"
 #include "tests/synth/synth_harness.h"
@@ -54,7 +54,7 @@ BENCHMARK(BM_FmFourOperators);
 void BM_SuperSaw64Voices(benchmark::State& state) {
   engineOptions().oversample = 2;
   engineOptions().polyphony = 64;
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(48000);
   engine.applyOptions();
   const ParamRegistry& reg = ParamRegistry::instance();

@@ -19,9 +19,9 @@
 
 #include "bench/voices/orchestra_piece.h"
 #include "bench/voices/piano_piece.h"
-#include "library/engine_options.h"
 #include "engine/qz_engine.h"
 #include "engine/voice_render_path.h"
+#include "library/engine_options.h"
 #include "library/program_record.h"
 #include "library/session.h"
 #include "params/param_registry.h"
@@ -147,7 +147,7 @@ int run(int argc, char** argv) {
   const double startWall = wallSeconds();
   engineOptions().oversample = oversample;
   engineOptions().polyphony = 128;
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
   const double readyCpu = cpuSeconds();
   const double readyWall = wallSeconds();
   if (startupOnly) {

@@ -12,8 +12,8 @@
 #include <set>
 #include <vector>
 
-#include "library/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
 #include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"

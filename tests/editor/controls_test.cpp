@@ -71,7 +71,7 @@ class Controls : public ::testing::Test {
     engine.replaceProgram(program);
   }
 
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
   FakeHost host;
   EditorUI ui{engine, host};
   std::vector<std::string> log;

@@ -320,7 +320,7 @@ TEST_F(FrameTest, TheTabSurvivesClosingTheEditor) {
   ui.reset();
   ui = std::make_unique<EditorUI>(*engine, host);
   EXPECT_EQ(ui->tab, kTabEffects);
-  QzEngine other(Session::shared());
+  QzEngine other{Session::shared()};
   EXPECT_EQ(EditorUI(other, host).tab, kTabLayers);
 }
 

@@ -62,7 +62,7 @@ TEST(LibraryThreads, StateLoadsSavesRebuildsAndRenderingTogether) {
     whole.push_back(plainOf(program));
   }
 
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
   ASSERT_TRUE(engine.loadState(chunks[0]));
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0};

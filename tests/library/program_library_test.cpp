@@ -209,7 +209,7 @@ TEST(ProgramLibrary, LineBreaksInNamesStayInOneLine) {
 
 TEST(ProgramLibrary, SaveAsSelectsTheEntryOfTheTypedName) {
   TempHome home;
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
   ASSERT_TRUE(engine.saveProgramAs("My Lead"));
   ProgramLibrary& library = ProgramLibrary::instance();
   ASSERT_EQ(library.count(), kFactory + 1);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "library/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
 #include "library/session.h"
 #include "library/wav_import.h"
 #include "params/param_registry.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "library/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
 #include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
@@ -41,7 +41,7 @@ struct SynthEngine {
     return out;
   }
   double rate;
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
 };
 
 TEST(SynthEngine, SynthPresetsSoundAtTheirPitch) {

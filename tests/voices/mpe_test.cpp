@@ -71,7 +71,7 @@ class MpeTest : public testing::Test {
     return {0, static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(value & 0x7F), static_cast<uint8_t>(value >> 7)};
   }
 
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
 };
 
 TEST_F(MpeTest, MemberChannelsBendTheirOwnNotesAndTheMasterBendsAll) {

@@ -59,7 +59,7 @@ struct HeadlessHost final : EditorHost {
 
 // The editor of a fresh engine painted headless: the reference a module's window must equal.
 struct Reference {
-  QzEngine engine(Session::shared());
+  QzEngine engine{Session::shared()};
   HeadlessHost host;
   EditorUI ui{engine, host};
   Canvas canvas;
