@@ -299,7 +299,6 @@ class QzEngine final : public NoteSink {
   bool handleMpeMidi(const MidiEvent& event);
   // ---- end of the voice block ----
 
-
  private:
   using ProgramSlot = ProgramExchange::Slot;
   using ProgramReader = ProgramExchange::Reader;
