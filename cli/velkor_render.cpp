@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "cli/midi_file.h"
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
 #include "engine/voice_render_path.h"
-#include "library/program_library.h"
+#include "library/engine_options.h"
 #include "library/platform/file_io.h"
 #include "library/platform/output_file.h"
+#include "library/program_library.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "library/state_chunk.h"
 #include "rom/platform/large_page_memory.h"
 
@@ -307,7 +308,7 @@ int run(int argc, char** argv) {
 
   engineOptions().oversample = s.oversample;
   engineOptions().polyphony = s.polyphony;
-  auto engine = std::make_unique<QzEngine>();
+  auto engine = std::make_unique<QzEngine>(Session::shared());
   engine->applyOptions();
   engine->updateSampleRate(s.rate);
   engine->prepareBlockSize(s.block);

@@ -21,6 +21,7 @@
 #include "engine/qz_engine.h"
 #include "library/browser_rows.h"
 #include "library/program_library.h"
+#include "library/session.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int overlayByName(const std::string& name) {
 
 // The editor's frame with the tab's page, as the window host paints it.
 int writeEditor(const std::string& out, float scale, int tab, int program, const OverlayView& view) {
-  velkor::QzEngine engine;
+  velkor::QzEngine engine{velkor::Session::shared()};
   if (program >= 0) engine.selectProgram(program);
   velkor::HeadlessHost host;
   host.scaleValue = scale;
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
     return writeEditor(out, scale, tab < 0 ? 0 : tab, index, view);
   }
 
-  velkor::QzEngine engine;
+  velkor::QzEngine engine{velkor::Session::shared()};
   velkor::HeadlessHost host;
   host.scaleValue = scale;
   velkor::prepareControlSheet(engine);

@@ -1,12 +1,11 @@
-// The arpeggiator: collects held keys and plays them as a pattern through noteOn/noteOff, one
-// step at a time, timed from the host tempo. Steps and gate ends fall at the start of a control
-// tick; the tick before is cut short so that each lands on the internal sample nearest its time.
+// The arpeggiator's steps and gate ends fall at the start of a control tick; the tick before is
+// cut short so that each lands on the internal sample nearest its time.
 #include "engine/arpeggiator.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/qz_engine.h"
+#include "engine/control_tick.h"
 #include "engine/slot_context.h"
 
 namespace velkor {
@@ -45,10 +44,10 @@ void ArpState::appendHeld(int key, int velocity) {
   held[heldCount++] = {key, velocity};
 }
 
-void QzEngine::arpKeyDown(int channel, int key, int velocity) {
+void Arpeggiator::keyDown(int channel, int key, int velocity) {
+  ArpState& arp = state_;
   arp.arpChannel = channel;
-  if (key >= 0 && key <= 127) keyDown[key] = true;
-  const bool latch = plain[kRowArpLatch] >= 0.5f;
+  const bool latch = plain_[kRowArpLatch] >= 0.5f;
   if (latch && arp.pressedCount == 0 && arp.latchReleased) {
     arp.heldCount = 0;  // a new chord replaces the latched one
     arp.latchReleased = false;
@@ -61,17 +60,17 @@ void QzEngine::arpKeyDown(int channel, int key, int velocity) {
   if (wasEmpty) {
     arp.stepCount = 0;
     arp.stepIndex = -1;
-    arp.nextStepCountdown = kArpCollectSeconds * internalRate;
+    arp.nextStepCountdown = kArpCollectSeconds * internalRate_;
   }
 }
 
-void QzEngine::arpKeyUp(int channel, int key) {
+void Arpeggiator::keyUp(int channel, int key) {
+  ArpState& arp = state_;
   arp.arpChannel = channel;
-  if (key >= 0 && key <= 127) keyDown[key] = false;
   // A key that went down before the arpeggiator was switched on started its voice directly;
   // that voice ends at the key-up as it would have without the arpeggiator.
-  if (!arp.isHeld(key)) noteOff(channel, key);
-  const bool latch = plain[kRowArpLatch] >= 0.5f;
+  if (!arp.isHeld(key)) sink_.noteOff(channel, key);
+  const bool latch = plain_[kRowArpLatch] >= 0.5f;
   if (arp.pressedCount <= 1) {
     arp.pressedCount = 0;
     if (latch) {
@@ -82,44 +81,51 @@ void QzEngine::arpKeyUp(int channel, int key) {
     arp.pressedCount -= 1;
     if (latch) return;
   }
-  if (arp.removeHeld(key) && arp.heldCount == 0) arpReleaseSounding();
+  if (arp.removeHeld(key) && arp.heldCount == 0) releaseSounding();
 }
 
-void QzEngine::arpClearHeld() {
+void Arpeggiator::clearHeld() {
+  ArpState& arp = state_;
   arp.heldCount = 0;
   arp.pressedCount = 0;
   arp.latchReleased = false;
   arp.soundingCount = 0;
 }
 
-void QzEngine::arpReset() {
-  arpClearHeld();
+void Arpeggiator::reset() {
+  clearHeld();
+  ArpState& arp = state_;
   arp.stepIndex = -1;
   arp.stepCount = 0;
   arp.nextStepCountdown = 0.0;
   arp.gateCountdown = kArpNoGate;
 }
 
-void QzEngine::arpReleaseSounding() {
+void Arpeggiator::releaseSounding() {
+  ArpState& arp = state_;
   for (int i = 0; i < arp.soundingCount; ++i) {
-    noteOff(arp.soundingChannel[i], arp.sounding[i]);
-    if (arpProbe != nullptr) arpProbe(arpProbeContext, false, arp.sounding[i], arp.tickStart);
+    sink_.noteOff(arp.soundingChannel[i], arp.sounding[i]);
+    if (probe_ != nullptr) probe_(probeContext_, false, arp.sounding[i], arp.tickStart);
   }
   arp.soundingCount = 0;
   arp.gateCountdown = kArpNoGate;
 }
 
-void QzEngine::arpPlay(const ArpNote& note) {
+void Arpeggiator::play(const ArpNote& note) {
+  ArpState& arp = state_;
   if (arp.soundingCount >= kArpMaxSounding) return;
-  noteOn(arp.arpChannel, note.key, note.velocity);
+  sink_.noteOn(arp.arpChannel, note.key, note.velocity);
   arp.sounding[arp.soundingCount] = note.key;
   arp.soundingChannel[arp.soundingCount] = arp.arpChannel;
   ++arp.soundingCount;
-  if (arpProbe != nullptr) arpProbe(arpProbeContext, true, note.key, arp.tickStart);
+  if (probe_ != nullptr) probe_(probeContext_, true, note.key, arp.tickStart);
 }
 
-void QzEngine::arpStep(double tempo) {
-  arpReleaseSounding();
+void Arpeggiator::step(double tempo) {
+  releaseSounding();
+  ArpState& arp = state_;
+  const std::array<float, kParamCount>& plain = plain_;
+  const double internalRate = internalRate_;
   if (arp.heldCount == 0) return;
 
   const int mode = std::clamp(static_cast<int>(plain[kRowArpMode]), 0, 6);
@@ -152,31 +158,31 @@ void QzEngine::arpStep(double tempo) {
     case kArpUp:
     case kArpAsPlayed:
       arp.stepIndex = (arp.stepIndex + 1) % n;
-      arpPlay(pattern[arp.stepIndex]);
+      play(pattern[arp.stepIndex]);
       break;
     case kArpDown:
       arp.stepIndex = (arp.stepIndex + 1) % n;
-      arpPlay(pattern[n - 1 - arp.stepIndex]);
+      play(pattern[n - 1 - arp.stepIndex]);
       break;
     case kArpUpDown:
     case kArpDownUp: {
       if (n == 1) {
-        arpPlay(pattern[0]);
+        play(pattern[0]);
         break;
       }
       // Up then down without repeating the turning notes: a cycle of 2(n − 1) steps.
       const int m = 2 * (n - 1);
       arp.stepIndex = (arp.stepIndex + 1) % m;
       const int o = arp.stepIndex < n ? arp.stepIndex : m - arp.stepIndex;
-      arpPlay(pattern[mode == kArpUpDown ? o : n - 1 - o]);
+      play(pattern[mode == kArpUpDown ? o : n - 1 - o]);
       break;
     }
     case kArpRandom:
-      nextUniform(rng);
-      arpPlay(pattern[rng % static_cast<uint32_t>(n)]);
+      nextUniform(rng_);
+      play(pattern[rng_ % static_cast<uint32_t>(n)]);
       break;
     default:  // Chord: the held notes together, one octave only
-      for (int i = 0; i < count; ++i) arpPlay(sorted[i]);
+      for (int i = 0; i < count; ++i) play(sorted[i]);
       break;
   }
 
@@ -185,11 +191,13 @@ void QzEngine::arpStep(double tempo) {
   arp.gateCountdown = plain[kRowArpGate] * h;
 }
 
-int QzEngine::arpTick(int pos, int end, double tempo) {
+int Arpeggiator::tick(int pos, int end, double tempo) {
+  ArpState& arp = state_;
+  const std::array<float, kParamCount>& plain = plain_;
   if (plain[kRowArpOn] < 0.5f) {
     if (arp.wasActive) {
       // Switched off mid-phrase: its notes stop and it forgets the keys.
-      arpReleaseSounding();
+      releaseSounding();
       arp.heldCount = 0;
       arp.pressedCount = 0;
       arp.latchReleased = false;
@@ -201,8 +209,8 @@ int QzEngine::arpTick(int pos, int end, double tempo) {
 
   // A gate end due now releases first, so that at gate 100 % the old note stops just before
   // the new one starts.
-  if (arp.gateCountdown != kArpNoGate && arp.gateCountdown <= kDue) arpReleaseSounding();
-  if (arp.heldCount > 0 && arp.nextStepCountdown <= kDue) arpStep(tempo);
+  if (arp.gateCountdown != kArpNoGate && arp.gateCountdown <= kDue) releaseSounding();
+  if (arp.heldCount > 0 && arp.nextStepCountdown <= kDue) step(tempo);
 
   if (arp.heldCount > 0) {
     end = std::min(end, pos + samplesUntilDue(arp.nextStepCountdown));

@@ -1,9 +1,14 @@
-// The arpeggiator's state: the held keys in press order, the position in the pattern, the two
-// countdowns (in internal samples) that time the next step and the end of the gate, and the
-// notes it has started. The engine owns one; its operations are QzEngine members.
+// The arpeggiator: collects held keys and plays them as a pattern into a note sink, one step at
+// a time, timed from the host tempo. It owns its state: the held keys in press order, the
+// position in the pattern, the two countdowns (in internal samples) that time the next step
+// and the end of the gate, and the notes it has started.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "engine/note_sink.h"
+#include "params/param_rows.h"
 
 namespace velkor {
 
@@ -55,6 +60,59 @@ struct ArpState {
   bool isHeld(int key) const;
   // Appends (key, velocity) unless the list is full.
   void appendHeld(int key, int velocity);
+};
+
+// Diagnostics: called on the audio thread with every note the arpeggiator starts (on) or
+// releases, and the internal sample of the block at which that takes effect.
+using ArpProbe = void (*)(void* context, bool on, int key, int internalSample);
+
+class Arpeggiator {
+ public:
+  // Everything here runs on the audio thread. plain holds the program's real values (the arp
+  // rows), internalRate the rate in Hz and rng the engine's random state, which the Random
+  // mode draws from; all three outlive the arpeggiator.
+  Arpeggiator(NoteSink& sink, const std::array<float, kParamCount>& plain, const double& internalRate,
+              uint32_t& rng)
+      : sink_(sink), plain_(plain), internalRate_(internalRate), rng_(rng) {}
+  Arpeggiator(const Arpeggiator&) = delete;
+  Arpeggiator& operator=(const Arpeggiator&) = delete;
+
+  // Used instead of the sink's noteOn/noteOff while the arpeggiator is on.
+  void keyDown(int channel, int key, int velocity);
+  void keyUp(int channel, int key);
+  // Forgets the held notes, the pressed-key count, the latch and the sounding notes (CC 123).
+  void clearHeld();
+  // Everything clearHeld forgets, and the step position and both countdowns (all notes off).
+  void reset();
+  // Once per control tick, after the tick end was cut at the next host event: with row arpon
+  // on, plays the gate ends and steps due at pos and returns end cut at the next one; with it
+  // off, stops a phrase that was running. Returns the tick end.
+  int tick(int pos, int end, double tempo);
+  // The internal sample the probe reports for what happens now.
+  void setTickStart(int sample) { state_.tickStart = sample; }
+  void setProbe(ArpProbe probe, void* context) {
+    probe_ = probe;
+    probeContext_ = context;
+  }
+
+  bool holdsKeys() const { return state_.heldCount > 0; }
+  const ArpState& state() const { return state_; }
+
+ private:
+  // Plays one step: releases the sounding notes, then the next note (or the chord).
+  void step(double tempo);
+  // noteOff for every note the arpeggiator sounds; no gate end is pending afterwards.
+  void releaseSounding();
+  // noteOn for one note, remembered as sounding (at most kArpMaxSounding).
+  void play(const ArpNote& note);
+
+  NoteSink& sink_;
+  const std::array<float, kParamCount>& plain_;
+  const double& internalRate_;
+  uint32_t& rng_;
+  ArpState state_;
+  ArpProbe probe_ = nullptr;
+  void* probeContext_ = nullptr;
 };
 
 }  // namespace velkor

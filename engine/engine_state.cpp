@@ -1,9 +1,9 @@
 // The engine's persistence: the plug-in state chunk a host stores with a project, and saving
-// the current program under a new name into the user's library.
+// the current program under a new name through the session.
 #include <memory>
 
 #include "engine/qz_engine.h"
-#include "library/program_library.h"
+#include "engine/engine_session.h"
 #include "library/state_chunk.h"
 
 namespace velkor {
@@ -21,10 +21,10 @@ bool QzEngine::loadState(std::string_view text) {
   reserveReadyCapacity(slot->record);
   {
     // Notes are cut and the program replaced between two blocks.
-    const ConfigSection section(*this);
+    const ConfigSection section(gate_);
     allNotesOff(true);
     waitingProgram_.store(-1);
-    publishProgram(slot.release());
+    programs_.publish(slot.release());
     if (state.currentProgram) currentProgram.store(*state.currentProgram);
     if (state.storedCombiIndex) storedCombiIndex = *state.storedCombiIndex;
     midiLearn.replaceBindings(state.bindings);
@@ -46,12 +46,8 @@ bool QzEngine::saveProgramAs(const std::string& typed) {
   ProgramRecord program = copyProgram();
   program.name = typedName;
   replaceProgram(program);
-  ProgramLibrary& library = ProgramLibrary::instance();
-  const bool saved = library.saveProgram(program);
-  // The user entry of the written file, even when a factory program has the same name: the
-  // copy keeps its own number, header, step position and favourite.
-  int row = saved ? library.findUserProgramFile(typedName) : -1;
-  if (row < 0) row = library.findProgramByName(typedName);
+  bool saved = false;
+  const int row = session_.saveProgram(program, saved);
   if (row >= 0) currentProgram.store(row);
   if (saved) programEdited.store(false);
   markDirty();

@@ -1,10 +1,11 @@
-// Attaching a WAV file to a layer of the current program and detaching it. The program's
-// path and handle change by publishing a new record; the layer rows change through
-// setParamFromEditor so that the host hears about them.
+// Attaching a WAV file, loaded by the session, to a layer of the current program and detaching
+// it. The program's path and handle change by publishing a new record; the layer rows change
+// through setParamFromEditor so that the host hears about them.
 #include <string>
 
 #include "engine/qz_engine.h"
-#include "library/wav_import.h"
+#include "engine/engine_session.h"
+#include "library/wav_sample.h"
 #include "params/param_registry.h"
 
 namespace velkor {
@@ -18,7 +19,7 @@ constexpr float kSourceWavValue = 1.0f;
 
 bool QzEngine::loadLayerWav(int layer, const std::string& path, std::string* error) {
   if (layer < 0 || layer >= kLayerCount) return false;
-  const WavSample* wav = loadWav(path, error);
+  const WavSample* wav = session_.loadWav(path, error);
   if (wav == nullptr) return false;
 
   ProgramRecord record = copyProgram();

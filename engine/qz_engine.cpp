@@ -1,25 +1,18 @@
-// The engine object: construction, rates, the block loop, parameter addressing and the
-// lock-free hand-over of whole program records between the UI and audio threads.
+// The engine object: construction, rates, the block loop, parameter addressing and program
+// selection through the session's library.
 #include "engine/qz_engine.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "dsp/math_constants.h"
-#include "engine/engine_options.h"
+#include "engine/engine_session.h"
 #include "engine/sample_slot_group.h"
-#include "library/favourites.h"
-#include "library/options.h"
-#include "library/program_library.h"
+#include "engine/shared_resources.h"
 #include "params/param_registry.h"
-#include "rom/sound_rom.h"
-#include "synthdata/lookup_tables.h"
 #include "synthdata/wave_table_set.h"
 
 namespace velkor {
@@ -27,36 +20,6 @@ namespace {
 
 constexpr float kOutputScale = 1.0f / 8388608.0f;  // 2^-23: Q23 to float full scale
 constexpr float kMeterFall = 0.9f;                 // per block
-
-// Process-wide resources every engine reads, prepared once by the first engine: the
-// registry, the lookup tables, the built-in sound ROM (unless a ROM is already loaded), the
-// wavetables, which take the ROM's waves, and the program library. The options keep their
-// defaults until the options file is read here. The library reads neither the ROM nor the
-// wavetables, so its factory texts are parsed on a thread of their own while the ROM decodes.
-void prepareSharedResources() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    loadOptions();
-    Favourites::instance().loadFavourites();
-    ParamRegistry::instance();
-    buildLookupTables();
-    std::exception_ptr libraryFailure;
-    std::thread library([&libraryFailure] {
-      try {
-        ProgramLibrary::instance();
-      } catch (...) {
-        libraryFailure = std::current_exception();
-      }
-    });
-    SoundRom& rom = SoundRom::instance();
-    if (!rom.isLoaded()) rom.loadBuiltIn();
-    WaveTableSet::instance().buildIfNeeded();
-    library.join();
-    if (libraryFailure) std::rethrow_exception(libraryFailure);
-    // User programs' records are parsed in the background, ready for the audio thread.
-    ProgramLibrary::instance().prepareRecordsInBackground();
-  });
-}
 
 float atomicLoad(const float& value) {
   return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_relaxed);
@@ -68,35 +31,25 @@ void atomicStore(float& value, float v) {
 
 }  // namespace
 
-// While a reader is alive, the slot it loaded cannot be freed: the collector frees retired
-// slots only after seeing no reader at all, and every slot it frees was unpublished before.
-class QzEngine::ProgramReader {
- public:
-  explicit ProgramReader(const QzEngine& engine) : readers_(engine.readers_) {
-    readers_.fetch_add(1, std::memory_order_seq_cst);
-    slot_ = engine.current_.load(std::memory_order_seq_cst);
-  }
-  ~ProgramReader() { readers_.fetch_sub(1, std::memory_order_seq_cst); }
-  ProgramReader(const ProgramReader&) = delete;
-  ProgramReader& operator=(const ProgramReader&) = delete;
-  ProgramSlot& slot() const { return *slot_; }
+namespace {
 
- private:
-  std::atomic<int>& readers_;
-  ProgramSlot* slot_;
-};
+// The first slot holds "Init" until the first program is selected.
+ProgramExchange::Slot* initialSlot(ProgramExchange::Slot* slot) {
+  initProgram(slot->record);
+  return slot;
+}
 
-QzEngine::QzEngine() : sampleGroup_(std::make_unique<SampleSlotGroup>()) {
-  prepareSharedResources();
+}  // namespace
+
+QzEngine::QzEngine(EngineSession& session)
+    : session_(session),
+      programs_((prepareEngineResources(), initialSlot(newSlot())), {newSlot(), newSlot(), newSlot()}),
+      sampleGroup_(std::make_unique<SampleSlotGroup>()) {
   tuning_ = &tuningExchange_.take();
   channelPressure_.fill(-1.0f);
   channelTimbre_.fill(-1.0f);
   rpnMsb_.fill(127);
   rpnLsb_.fill(127);
-  ProgramSlot* init = newSlot();
-  initProgram(init->record);
-  current_.store(init);
-  for (ProgramSlot*& spare : audioSpares_) spare = newSlot();
   sizeBuffers(kDefaultBlockFrames);
   applySampleRate(44100.0);
   applyOptions();
@@ -116,31 +69,22 @@ void QzEngine::sizeBuffers(int frames) {
 void QzEngine::prepareBlockSize(int maxFrames) {
   const int frames = std::clamp(maxFrames, 1, kMaxBlockFrames);
   if (frames == preparedFrames_) return;
-  const ConfigSection section(*this);
+  const ConfigSection section(gate_);
   sizeBuffers(frames);
 }
 
-QzEngine::~QzEngine() {
-  delete current_.exchange(nullptr);
-  for (ProgramSlot* spare : audioSpares_) delete spare;
-  ProgramSlot* slot = retired_.exchange(nullptr);
-  while (slot != nullptr) {
-    ProgramSlot* next = slot->nextRetired;
-    delete slot;
-    slot = next;
-  }
-}
+QzEngine::~QzEngine() = default;
 
 // ---- rates and options ----
 
 void QzEngine::updateSampleRate(double rate) {
-  const ConfigSection section(*this);
-  osSetting = engineOptions().oversample.load() == 1 ? 1 : 2;
+  const ConfigSection section(gate_);
+  osSetting = session_.oversampleOption() == 1 ? 1 : 2;
   applySampleRate(rate);
 }
 
 void QzEngine::setSampleRate(double rate) {
-  const ConfigSection section(*this);
+  const ConfigSection section(gate_);
   applySampleRate(rate);
 }
 
@@ -162,9 +106,9 @@ void QzEngine::applySampleRate(double rate) {
 }
 
 void QzEngine::applyOptions() {
-  const ConfigSection section(*this);
-  polyphony = std::clamp(engineOptions().polyphony.load(), 8, kVoiceCount);
-  const int factor = engineOptions().oversample.load() == 1 ? 1 : 2;
+  const ConfigSection section(gate_);
+  polyphony = std::clamp(session_.polyphonyOption(), 8, kVoiceCount);
+  const int factor = session_.oversampleOption() == 1 ? 1 : 2;
   if (factor != osSetting) {
     osSetting = factor;
     applySampleRate(hostRate);
@@ -172,7 +116,7 @@ void QzEngine::applyOptions() {
 }
 
 bool QzEngine::isIdle() const {
-  return voiceEnd_ == 0 && arp.heldCount == 0 && deferredCount_ == 0 &&
+  return voiceEnd_ == 0 && !arp_.holdsKeys() && deferredCount_ == 0 &&
          readIndex_.load(std::memory_order_acquire) == writeIndex_.load(std::memory_order_acquire);
 }
 
@@ -203,7 +147,7 @@ int QzEngine::takeUiMidi(MidiEvent* out, int max) {
 }
 
 void QzEngine::allNotesOff(bool hard) {
-  arpReset();
+  arp_.reset();
   for (int v = 0; v < kVoiceCount; ++v) {
     if (!voices[v].active) continue;
     if (hard) {
@@ -216,11 +160,21 @@ void QzEngine::allNotesOff(bool hard) {
   play.clearMonoStack();
 }
 
+void QzEngine::arpKeyDown(int channel, int key, int velocity) {
+  if (key >= 0 && key <= 127) keyDown[key] = true;
+  arp_.keyDown(channel, key, velocity);
+}
+
+void QzEngine::arpKeyUp(int channel, int key) {
+  if (key >= 0 && key <= 127) keyDown[key] = false;
+  arp_.keyUp(channel, key);
+}
+
 // ---- parameters ----
 
 float QzEngine::getParamNormalized(int row) const {
   if (row < 0 || row >= kParamCount) return 0.0f;
-  const ProgramReader reader(*this);
+  const ProgramReader reader(programs_);
   return atomicLoad(reader.slot().record.values[static_cast<size_t>(row)]);
 }
 
@@ -228,7 +182,7 @@ void QzEngine::setParamNormalized(int row, float value) {
   if (row < 0 || row >= kParamCount) return;
   value = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;  // NaN reads as 0
   {
-    const ProgramReader reader(*this);
+    const ProgramReader reader(programs_);
     atomicStore(reader.slot().record.values[static_cast<size_t>(row)], value);
   }
   markDirty();
@@ -248,14 +202,13 @@ void QzEngine::selectProgram(int row) {
 }
 
 bool QzEngine::loadProgram(int row) {
-  const ProgramLibrary& library = ProgramLibrary::instance();
-  if (row < 0 || row >= library.count()) return false;
+  if (row < 0 || row >= session_.programCount()) return false;
   std::unique_ptr<ProgramSlot> slot(newSlot());
   initProgram(slot->record);
-  if (!library.loadProgramRow(row, slot->record)) return false;
+  if (!session_.loadProgramRow(row, slot->record)) return false;
   reserveReadyCapacity(slot->record);
   waitingProgram_.store(-1);  // a later choice than a program change still waiting
-  publishProgram(slot.release());
+  programs_.publish(slot.release());
   currentProgram.store(row);
   programEdited.store(false);
   markDirty();
@@ -264,31 +217,30 @@ bool QzEngine::loadProgram(int row) {
 }
 
 bool QzEngine::selectProgramOnAudioThread(int row) {
-  if (row < 0 || row >= ProgramLibrary::instance().count()) return false;
+  if (row < 0 || row >= session_.programCount()) return false;
   // takeAudioSpare counts this thread as exactly one reader.
-  if (!insideBlock_) readers_.fetch_add(1, std::memory_order_seq_cst);
+  if (!insideBlock_) programs_.addReader();
   const bool selected = selectReadyProgram(row);
-  if (!insideBlock_) readers_.fetch_sub(1, std::memory_order_seq_cst);
+  if (!insideBlock_) programs_.dropReader();
   return selected;
 }
 
 bool QzEngine::selectReadyProgram(int row) {
-  const ProgramLibrary& library = ProgramLibrary::instance();
-  if (library.recordPending(row)) {
+  if (session_.recordPending(row)) {
     // A user program not parsed yet: the worker is asked for it first, and a later block
     // selects it (takeWaitingProgram) unless another choice comes before.
-    library.requestRecord(row);
+    session_.requestRecord(row);
     waitingProgram_.store(row);
     return false;
   }
-  ProgramSlot* slot = takeAudioSpare();
+  ProgramSlot* slot = programs_.takeAudioSpare();
   if (slot == nullptr) return false;
-  if (!library.copyReadyRecord(row, slot->record)) {
-    retire(slot);  // back to the spares at a later block
+  if (!session_.copyReadyRecord(row, slot->record)) {
+    programs_.retire(slot);  // back to the spares at a later block
     return false;
   }
   waitingProgram_.store(-1);
-  publishProgram(slot);
+  programs_.publish(slot);
   currentProgram.store(row);
   programEdited.store(false);
   markDirty();
@@ -305,7 +257,7 @@ bool QzEngine::selectReadyProgram(int row) {
 int QzEngine::takeWaitingProgram(int programs) {
   const int waiting = waitingProgram_.load();
   if (waiting < 0) return -1;
-  if (waiting < programs && ProgramLibrary::instance().recordPending(waiting)) return -1;
+  if (waiting < programs && session_.recordPending(waiting)) return -1;
   // Cleared only if no other thread chose a program meanwhile; a row a rebuild removed is
   // dropped.
   int expected = waiting;
@@ -313,44 +265,15 @@ int QzEngine::takeWaitingProgram(int programs) {
   return waiting < programs ? waiting : -1;
 }
 
-QzEngine::ProgramSlot* QzEngine::takeAudioSpare() {
-  for (ProgramSlot*& spare : audioSpares_) {
-    if (spare != nullptr) return std::exchange(spare, nullptr);
-  }
-  // Retired slots are free for reuse once no other thread reads: the exchange comes first, so
-  // a reader that still holds one of them is counted (the audio thread counts itself once).
-  ProgramSlot* chain = retired_.exchange(nullptr, std::memory_order_seq_cst);
-  if (chain == nullptr) return nullptr;
-  if (readers_.load(std::memory_order_seq_cst) != 1) {
-    retire(chain);
-    return nullptr;
-  }
-  ProgramSlot* taken = chain;
-  chain = chain->nextRetired;
-  for (ProgramSlot*& spare : audioSpares_) {
-    if (chain == nullptr) break;
-    spare = chain;
-    chain = chain->nextRetired;
-    spare->nextRetired = nullptr;
-  }
-  if (chain != nullptr) retire(chain);  // the UI thread frees the rest
-  taken->nextRetired = nullptr;
-  return taken;
-}
-
-QzEngine::ProgramSlot* QzEngine::newSlot() {
-  auto* slot = new ProgramSlot();
-  reserveReadyCapacity(slot->record);
-  return slot;
+QzEngine::ProgramSlot* QzEngine::newSlot() const {
+  return ProgramExchange::newSlot(session_.readyNameCapacity(), session_.readyPathCapacity());
 }
 
 // Sized from the library's longest ready-made strings at the time the slot is made; a slot made
 // before a rebuild that adds a longer one refuses that program (copyReadyRecord) until the UI
 // thread has made newer slots.
-void QzEngine::reserveReadyCapacity(ProgramRecord& record) {
-  const ProgramLibrary& library = ProgramLibrary::instance();
-  record.name.reserve(library.readyNameCapacity());
-  for (std::string& path : record.wavPaths) path.reserve(library.readyPathCapacity());
+void QzEngine::reserveReadyCapacity(ProgramRecord& record) const {
+  ProgramExchange::reserve(record, session_.readyNameCapacity(), session_.readyPathCapacity());
 }
 
 void QzEngine::replaceProgram(const ProgramRecord& record) {
@@ -358,13 +281,13 @@ void QzEngine::replaceProgram(const ProgramRecord& record) {
   slot->record = record;
   reserveReadyCapacity(slot->record);
   waitingProgram_.store(-1);
-  publishProgram(slot);
+  programs_.publish(slot);
   markDirty();
   collectRetiredPrograms();
 }
 
 ProgramRecord QzEngine::copyProgram() const {
-  const ProgramReader reader(*this);
+  const ProgramReader reader(programs_);
   const ProgramRecord& source = reader.slot().record;
   ProgramRecord copy;
   for (int r = 0; r < kParamCount; ++r) {
@@ -378,43 +301,11 @@ ProgramRecord QzEngine::copyProgram() const {
 }
 
 std::string QzEngine::currentName() const {
-  const ProgramReader reader(*this);
+  const ProgramReader reader(programs_);
   return reader.slot().record.name;
 }
 
-void QzEngine::publishProgram(ProgramSlot* slot) {
-  slot->nextRetired = nullptr;
-  ProgramSlot* old = current_.exchange(slot, std::memory_order_seq_cst);
-  old->nextRetired = nullptr;
-  retire(old);
-}
-
-// Pushes a chain of slots (linked by nextRetired) onto the retired stack.
-void QzEngine::retire(ProgramSlot* chain) {
-  ProgramSlot* tail = chain;
-  while (tail->nextRetired != nullptr) tail = tail->nextRetired;
-  ProgramSlot* head = retired_.load(std::memory_order_relaxed);
-  do {
-    tail->nextRetired = head;
-  } while (!retired_.compare_exchange_weak(head, chain, std::memory_order_release,
-                                           std::memory_order_relaxed));
-}
-
-void QzEngine::collectRetiredPrograms() {
-  ProgramSlot* chain = retired_.exchange(nullptr, std::memory_order_seq_cst);
-  if (chain == nullptr) return;
-  // Every slot in chain left current_ before this point; a reader that loaded one of them
-  // incremented readers_ before loading and decrements it after its last access.
-  if (readers_.load(std::memory_order_seq_cst) != 0) {
-    retire(chain);  // try again at the next collection
-    return;
-  }
-  while (chain != nullptr) {
-    ProgramSlot* next = chain->nextRetired;
-    delete chain;
-    chain = next;
-  }
-}
+void QzEngine::collectRetiredPrograms() { programs_.collectRetired(); }
 
 // ---- the block ----
 
@@ -422,10 +313,8 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
                             int count, double tempo) {
   if (frames < 0) frames = 0;
   if (events == nullptr) count = 0;
-  if ((gate_.fetch_or(ConfigSection::kRendering, std::memory_order_seq_cst) &
-       ConfigSection::kConfiguring) != 0) {
+  if (!gate_.beginBlock()) {
     // Another thread is changing rates or options: silence now, this block's MIDI next time.
-    gate_.fetch_and(~ConfigSection::kRendering, std::memory_order_seq_cst);
     for (int e = 0; e < count && deferredCount_ < kDeferredCapacity; ++e) {
       deferred_[static_cast<size_t>(deferredCount_++)] = events[e];
     }
@@ -433,7 +322,7 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
     std::fill_n(outR, frames, 0.0f);
     return;
   }
-  readers_.fetch_add(1, std::memory_order_seq_cst);
+  programs_.addReader();
   insideBlock_ = true;
   // The block ends on every path, an exception included: a thread waiting at the gate to
   // change rates or options never waits for a block that failed.
@@ -444,13 +333,13 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
       if (std::exchange(done, true)) return;
       engine.blockSlot_ = nullptr;
       engine.insideBlock_ = false;
-      engine.readers_.fetch_sub(1, std::memory_order_seq_cst);
-      engine.gate_.fetch_and(~ConfigSection::kRendering, std::memory_order_seq_cst);
+      engine.programs_.dropReader();
+      engine.gate_.endBlock();
     }
     ~BlockEnd() { finish(); }
   } blockEnd{*this};
   // Of the block's program changes only the last one naming a library program is heard.
-  const int programs = ProgramLibrary::instance().count();
+  const int programs = session_.programCount();
   int selected = -1;
   const auto noteProgramChange = [&](const MidiEvent& event) {
     if ((event.status & 0xF0) == 0xC0 && event.data1 < programs) selected = event.data1;
@@ -459,7 +348,7 @@ void QzEngine::processBlock(float* outL, float* outR, int frames, const MidiEven
   for (int e = 0; e < count; ++e) noteProgramChange(events[e]);
   if (selected < 0) selected = takeWaitingProgram(programs);
   if (selected >= 0) selectProgramOnAudioThread(selected);
-  blockSlot_ = current_.load(std::memory_order_seq_cst);
+  blockSlot_ = programs_.current();
   takePlayingSettings();
   if (deferredCount_ > 0) {
     // The skipped block's MIDI takes effect at the start of this one.
@@ -528,7 +417,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
   int e = 0;
   int rendered = 0;
   while (pos < n) {
-    arp.tickStart = pos;
+    arp_.setTickStart(pos);
     // The editor's messages take effect at the start of the tick after they were posted.
     for (int r = readIndex_.load(std::memory_order_relaxed);
          r != writeIndex_.load(std::memory_order_acquire); r = (r + 1) & (kUiRingSize - 1)) {
@@ -547,7 +436,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     int end = std::min(n, pos + kMaxTickSamples);
     if (e < count) end = static_cast<int>(std::min<int64_t>(end, std::max<int64_t>(eventSample(e), pos + 1)));
     // The arpeggiator plays the steps and gate ends due now and may end the tick earlier.
-    end = arpTick(pos, end, tempo);
+    end = arp_.tick(pos, end, tempo);
     const int d = end - pos;
 
     // The vector LFO advances by its rate over the tick, modulo one cycle.
@@ -576,7 +465,7 @@ void QzEngine::render(float* outL, float* outR, int frames, const MidiEvent* eve
     pos = end;
   }
   if (n > 0) activeVoices.store(rendered, std::memory_order_relaxed);
-  arp.tickStart = n;
+  arp_.setTickStart(n);
   while (e < count) dispatch(events[e++], n);
 
   q23* const hostL = hostL_.data();

@@ -12,15 +12,18 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/arpeggiator.h"
+#include "engine/config_gate.h"
+#include "engine/control_tick.h"
 #include "engine/engine_callbacks.h"
 #include "engine/midi_event.h"
 #include "engine/midi_learn.h"
 #include "engine/modulation.h"
+#include "engine/note_sink.h"
 #include "engine/play_state.h"
+#include "engine/program_exchange.h"
 #include "engine/tuning_exchange.h"
 #include "engine/voice.h"
 #include "engine/voice_render_path.h"
@@ -33,19 +36,20 @@
 
 namespace velkor {
 
+class EngineSession;
 class SampleSlotGroup;
 
 constexpr int kUiRingSize = 1024;  // one slot stays empty: at most 1023 pending messages
-constexpr int kMaxTickSamples = 16;
 // The longest block the engine prepares for; longer host blocks render in pieces of this size.
 constexpr int kMaxBlockFrames = 16384;
 constexpr int kDefaultBlockFrames = 4096;  // prepared until a shell announces its block size
 constexpr uint32_t kRngSeed = 0x1234567;
 constexpr double kNoteZeroHz = 8.17579891564;
 
-class QzEngine {
+class QzEngine final : public NoteSink {
  public:
-  QzEngine();
+  // session lends the program list, the options and the user's files; it outlives the engine.
+  explicit QzEngine(EngineSession& session);
   ~QzEngine();
   QzEngine(const QzEngine&) = delete;
   QzEngine& operator=(const QzEngine&) = delete;
@@ -122,6 +126,9 @@ class QzEngine {
   // first, and returns how many.
   int takeUiMidi(MidiEvent* out, int max);
 
+  // The session this engine was built with (any thread).
+  EngineSession& session() const { return session_; }
+
   // Clears the arpeggiator, the sustain pedal and the mono stack; hard silences every voice at
   // once, soft releases them.
   void allNotesOff(bool hard);
@@ -190,6 +197,8 @@ class QzEngine {
   // Audio thread, inside a block: the program the block renders. Its values may change under
   // the reader; voices read the block's snapshot in plain instead.
   const ProgramRecord& program() const { return blockSlot_->record; }
+  // The arpeggiator's state, for tests and diagnostics (audio thread, or while no block runs).
+  const ArpState& arpState() const { return arp_.state(); }
 
   // Reads for the editor (any thread).
   bool takeDirty() { return dirty.exchange(0) != 0; }
@@ -235,16 +244,14 @@ class QzEngine {
   // dispatches and the internal sample at which it takes effect.
   void (*eventProbe)(void* context, const MidiEvent& event, int internalSample) = nullptr;
   void* eventProbeContext = nullptr;
-  // Diagnostics: when set, called on the audio thread with every note the arpeggiator starts
-  // (on) or releases, and the internal sample of the block at which that takes effect.
-  void (*arpProbe)(void* context, bool on, int key, int internalSample) = nullptr;
-  void* arpProbeContext = nullptr;
+  // Diagnostics: probe (when not null) hears every note the arpeggiator starts or releases.
+  void setArpProbe(ArpProbe probe, void* context) { arp_.setProbe(probe, context); }
 
   // ---- Note handling and voices: bodies in the voice files ----
   void handleMidi(const MidiEvent& event);
   // The direct note paths (also the arpeggiator's): Poly, Mono and Legato.
-  void noteOn(int channel, int key, int velocity);
-  void noteOff(int channel, int key);
+  void noteOn(int channel, int key, int velocity) override;
+  void noteOff(int channel, int key) override;
   // A free voice among the first polyphony, else the quietest with its key up, else the
   // oldest; −1 only when polyphony is 0.
   int findVoice() const;
@@ -280,12 +287,11 @@ class QzEngine {
   int updateAndRenderVoicesGrouped(int32_t* busL, int32_t* busR, int count, int voiceCount, VoiceRenderPath path);
   // What the slot hooks see of one layer of a voice.
   SlotContext slotContext(const Voice& voice, int layer, bool synth);
-  // The arpeggiator's entry points, used instead of noteOn/noteOff while it is on;
-  // arpClearHeld forgets the held notes, the pressed-key count, the latch and the sounding
-  // notes (CC 123).
+  // A key into the arpeggiator (used instead of noteOn/noteOff while it is on): the key's
+  // down state, then the arpeggiator; arpClearHeld forgets its keys and notes (CC 123).
   void arpKeyDown(int channel, int key, int velocity);
   void arpKeyUp(int channel, int key);
-  void arpClearHeld();
+  void arpClearHeld() { arp_.clearHeld(); }
   // The tuning's offset of note from note · 100 cents (0 without a tuning or out of range).
   double tuningOffsetCents(int note) const;
   // MPE: handles a message of a member channel or a zone configuration; false when the
@@ -293,29 +299,10 @@ class QzEngine {
   bool handleMpeMidi(const MidiEvent& event);
   // ---- end of the voice block ----
 
-  // ---- Arpeggiator: bodies in arpeggiator.cpp ----
-  ArpState arp;
-  // Plays one step: releases the sounding notes, then the next note (or the chord).
-  void arpStep(double tempo);
-  // noteOff for every note the arpeggiator sounds; no gate end is pending afterwards.
-  void arpReleaseSounding();
-  // Everything arpClearHeld forgets, and the step position and both countdowns (allNotesOff).
-  void arpReset();
-  // Once per control tick, after the tick end was cut at the next host event: with row arpon
-  // on, plays the gate ends and steps due at pos and returns end cut at the next one; with it
-  // off, stops a phrase that was running. Returns the tick end.
-  int arpTick(int pos, int end, double tempo);
-
  private:
-  // A program record as the engine publishes it: built aside, made current with one atomic
-  // exchange, its values then changed only by whole-float atomic stores; freed only on the UI
-  // thread once no reader can still hold it.
-  struct ProgramSlot {
-    ProgramRecord record;
-    ProgramSlot* nextRetired = nullptr;
-  };
-  // Counts the threads that may hold a pointer loaded from current_.
-  class ProgramReader;
+  using ProgramSlot = ProgramExchange::Slot;
+  using ProgramReader = ProgramExchange::Reader;
+  using ConfigSection = ConfigGate::Section;
 
   // One piece of a block, frames ≤ preparedFrames_; frameBase is the piece's first frame in
   // the block, which the events' offsets count from.
@@ -324,18 +311,11 @@ class QzEngine {
   void sizeBuffers(int frames);
   void updateControls();
   void dispatch(const MidiEvent& event, int internalSample);
-  // noteOn for one arpeggiator note, remembered as sounding (at most 32).
-  void arpPlay(const ArpNote& note);
   // Loads and publishes a library program; false if the row or the load fails.
   bool loadProgram(int row);
   // A slot whose strings can take any ready-made library record without allocating.
-  static ProgramSlot* newSlot();
-  static void reserveReadyCapacity(ProgramRecord& record);
-  void publishProgram(ProgramSlot* slot);
-  void retire(ProgramSlot* chain);
-  // Audio thread: a slot for a program change, from its own spares, refilled from the
-  // retired list when no other thread can still read those.
-  ProgramSlot* takeAudioSpare();
+  ProgramSlot* newSlot() const;
+  void reserveReadyCapacity(ProgramRecord& record) const;
   bool selectReadyProgram(int row);
   // Audio thread: the program change waiting for its record, once that is ready; else −1.
   int takeWaitingProgram(int programs);
@@ -348,42 +328,15 @@ class QzEngine {
   // The rate change itself, without the configuration gate.
   void applySampleRate(double hostRate);
 
-  // Keeps UI-thread reconfiguration and the audio thread's blocks apart: bit 0 is set while a
-  // block renders, bit 1 while another thread changes the engine. Only the audio thread sets
-  // bit 0 and it never waits; configuring threads take configMutex_ among themselves.
-  class ConfigSection {
-   public:
-    // Waits for a block in progress to end; blocks that would start meanwhile are skipped.
-    explicit ConfigSection(QzEngine& engine) : engine_(engine), lock_(engine.configMutex_) {
-      engine_.gate_.fetch_or(kConfiguring, std::memory_order_seq_cst);
-      while ((engine_.gate_.load(std::memory_order_seq_cst) & kRendering) != 0) {
-        std::this_thread::yield();
-      }
-    }
-    ~ConfigSection() { engine_.gate_.fetch_and(~kConfiguring, std::memory_order_seq_cst); }
-    ConfigSection(const ConfigSection&) = delete;
-    ConfigSection& operator=(const ConfigSection&) = delete;
-
-    static constexpr int kRendering = 1;
-    static constexpr int kConfiguring = 2;
-
-   private:
-    QzEngine& engine_;
-    std::lock_guard<std::mutex> lock_;
-  };
-  std::atomic<int> gate_{0};
-  std::mutex configMutex_;
+  EngineSession& session_;
+  ConfigGate gate_;
   static constexpr int kDeferredCapacity = 512;
   std::array<MidiEvent, kDeferredCapacity> deferred_{};  // MIDI of a block that was skipped
   int deferredCount_ = 0;
 
-  static constexpr int kAudioSpareCount = 3;
-  std::array<ProgramSlot*, kAudioSpareCount> audioSpares_{};  // audio thread after construction
-
-  std::atomic<ProgramSlot*> current_{nullptr};
-  std::atomic<ProgramSlot*> retired_{nullptr};
-  mutable std::atomic<int> readers_{0};
+  ProgramExchange programs_;
   ProgramSlot* blockSlot_ = nullptr;  // audio thread, during a block
+  Arpeggiator arp_{*this, plain, internalRate, rng};
 
   // The tuning: the table in force for the block (audio thread), its hand-over, and the texts
   // the state keeps (UI and state threads, under tuningMutex_).

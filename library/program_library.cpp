@@ -59,13 +59,6 @@ const FactoryPrograms& factoryPrograms() {
   return programs;
 }
 
-std::string singleLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
 // The user files of folder as the list shows them: each file whose stamp matches the folder's
 // index takes its entry there, any other is read and summarised. The index is written again
 // (only) when what it should hold changed, or when it was damaged.
@@ -447,13 +440,6 @@ std::string sanitizeFileName(std::string_view name) {
   while (!file.empty() && file.back() == ' ') file.pop_back();
   if (file.empty()) file = "Untitled";
   return file;
-}
-
-ProgramRecord withSingleLineStrings(const ProgramRecord& program) {
-  ProgramRecord copy = program;
-  copy.name = singleLine(cappedProgramName(copy.name));
-  for (std::string& path : copy.wavPaths) path = singleLine(std::move(path));
-  return copy;
 }
 
 }  // namespace velkor

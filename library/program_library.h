@@ -150,8 +150,4 @@ class ProgramLibrary {
 // dots stay.
 std::string sanitizeFileName(std::string_view name);
 
-// A copy of program whose name and WAV paths hold no line break (each CR or LF becomes a
-// space), so that writing it as key=value lines cannot add lines of its own.
-ProgramRecord withSingleLineStrings(const ProgramRecord& program);
-
 }  // namespace velkor

@@ -224,4 +224,22 @@ void setByKey(ProgramRecord& program, std::string_view key, float realValue) {
   if (row >= 0) program.values[row] = registry.toNormalized(row, realValue);
 }
 
+namespace {
+
+std::string singleLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+ProgramRecord withSingleLineStrings(const ProgramRecord& program) {
+  ProgramRecord copy = program;
+  copy.name = singleLine(cappedProgramName(copy.name));
+  for (std::string& path : copy.wavPaths) path = singleLine(std::move(path));
+  return copy;
+}
+
 }  // namespace velkor

@@ -41,6 +41,10 @@ inline constexpr size_t kProgramNameMaxBytes = 255;
 // name cut to kProgramNameMaxBytes at a UTF-8 character boundary.
 std::string cappedProgramName(std::string_view name);
 
+// A copy of program whose name and WAV paths hold no line break (each CR or LF becomes a
+// space), so that writing it as key=value lines cannot add lines of its own.
+ProgramRecord withSingleLineStrings(const ProgramRecord& program);
+
 // Every row at its default, name "Init", category 12 ("Pad"), no WAV.
 void initProgram(ProgramRecord& program);
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "library/program_library.h"
 #include "params/number_text.h"
 
 namespace velkor {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/qz_engine.h"
+#include "library/session.h"
 #include "library/state_chunk.h"
 #include "plugin/event_list.h"
 
@@ -51,7 +52,7 @@ class PluginInstance {
     SampleMemorySetup();
   };
   [[no_unique_address]] SampleMemorySetup sampleMemorySetup_;
-  QzEngine engine_;
+  QzEngine engine_{Session::shared()};
   EventList events_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "cli/control_sheet.h"
 #include "engine/qz_engine.h"
+#include "library/session.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void BM_PaintControlSheet(benchmark::State& state) {
     state.SkipWithError("no temporary home folder");
     return;
   }
-  static velkor::QzEngine engine;
+  static velkor::QzEngine engine{velkor::Session::shared()};
   static const bool prepared = (velkor::prepareControlSheet(engine), true);
   (void)prepared;
   const float scale = static_cast<float>(state.range(0)) / 100.0f;

@@ -13,6 +13,7 @@
 #include "editor/editor_ui.h"
 #include "editor/frame_damage.h"
 #include "engine/qz_engine.h"
+#include "library/session.h"
 
 namespace velkor {
 namespace {
@@ -41,7 +42,7 @@ void useScratchHome() {
 void paintFrame(benchmark::State& state, int tab, int overlay = kOverlayNone) {
   useScratchHome();
   const float scale = static_cast<float>(state.range(0));
-  auto engine = std::make_unique<QzEngine>();
+  auto engine = std::make_unique<QzEngine>(Session::shared());
   engine->selectProgram(0);
   for (int key : {48, 52, 55}) engine->keyDown[static_cast<size_t>(key)].store(true);
   engine->activeVoices.store(3);
@@ -81,7 +82,7 @@ BENCHMARK(BM_PaintFrameOptions)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void BM_RepaintMovingMeters(benchmark::State& state) {
   useScratchHome();
   const float scale = static_cast<float>(state.range(0));
-  auto engine = std::make_unique<QzEngine>();
+  auto engine = std::make_unique<QzEngine>(Session::shared());
   engine->selectProgram(0);
   for (int key : {48, 52, 55}) engine->keyDown[static_cast<size_t>(key)].store(true);
   engine->activeVoices.store(3);

@@ -4,15 +4,16 @@
 
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 
 namespace velkor {
 namespace {
 
 void BM_IdleBlock(benchmark::State& state) {
   engineOptions().oversample = static_cast<int>(state.range(0));
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(48000.0);
   engineOptions().oversample = 2;
   constexpr int kFrames = 512;

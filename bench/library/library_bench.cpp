@@ -18,6 +18,7 @@
 #include "library/factory_bank.h"
 #include "library/platform/file_io.h"
 #include "library/program_library.h"
+#include "library/session.h"
 #include "library/state_chunk.h"
 
 namespace velkor {
@@ -183,7 +184,7 @@ BENCHMARK(BM_BrowserRowsSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_StateSaveAndLoad(benchmark::State& state) {
   benchHome();
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.selectProgram(1);
   size_t bytes = 0;
   for (auto _ : state) {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/interp_kernel.h"
 #include "engine/qz_engine.h"
 #include "engine/sample_slot.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 #include "library/wav_sample.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
@@ -179,7 +180,7 @@ void BM_Engine128TwoLayerVoices(benchmark::State& state) {
   loadBenchRom();
   engineOptions().oversample = 2;
   engineOptions().polyphony = 128;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.applyOptions();
   engine.updateSampleRate(48000.0);
   const ParamRegistry& registry = ParamRegistry::instance();

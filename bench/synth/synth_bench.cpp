@@ -5,8 +5,9 @@
 
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "tests/engine/synth/synth_harness.h"
 
@@ -53,7 +54,7 @@ BENCHMARK(BM_FmFourOperators);
 void BM_SuperSaw64Voices(benchmark::State& state) {
   engineOptions().oversample = 2;
   engineOptions().polyphony = 64;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(48000);
   engine.applyOptions();
   const ParamRegistry& reg = ParamRegistry::instance();

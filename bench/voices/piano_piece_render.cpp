@@ -19,10 +19,11 @@
 
 #include "bench/voices/orchestra_piece.h"
 #include "bench/voices/piano_piece.h"
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
 #include "engine/voice_render_path.h"
+#include "library/engine_options.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "rom/platform/large_page_memory.h"
@@ -146,7 +147,7 @@ int run(int argc, char** argv) {
   const double startWall = wallSeconds();
   engineOptions().oversample = oversample;
   engineOptions().polyphony = 128;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   const double readyCpu = cpuSeconds();
   const double readyWall = wallSeconds();
   if (startupOnly) {

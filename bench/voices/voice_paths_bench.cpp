@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
 #include "engine/sample_slot_group.h"
 #include "engine/voice_render_path.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "rom/sound_rom.h"
@@ -75,7 +76,7 @@ void renderVoices(benchmark::State& state, int voices, int layers, bool effects 
   loadBenchRom();
   engineOptions().oversample = 2;
   engineOptions().polyphony = 128;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.applyOptions();
   engine.updateSampleRate(48000.0);
   const ParamRegistry& registry = ParamRegistry::instance();

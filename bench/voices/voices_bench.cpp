@@ -8,6 +8,7 @@
 #include "engine/envelope.h"
 #include "engine/qz_engine.h"
 #include "engine/svf.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 
@@ -23,7 +24,7 @@ void setReal(QzEngine& engine, int row, float value) {
 // layers sample layers, each with an LP 12 filter; vector mix and both LFOs running.
 void BM_UpdateVoice(benchmark::State& state) {
   const int layers = static_cast<int>(state.range(0));
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   for (int layer = 0; layer < kLayerCount; ++layer) {
     setReal(engine, layerRow(layer, kLayerOn), layer < layers ? 1.0f : 0.0f);
     setReal(engine, layerRow(layer, kLayerFt), 1.0f);

@@ -32,6 +32,7 @@
 #include "library/options.h"
 #include "library/program_library.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "tests/x11/xvfb_server.h"
 
 namespace velkor {
@@ -73,7 +74,7 @@ struct WindowRig {
     XMapWindow(display, parent);
     XSync(display, False);
     Options::instance().scale = scale;
-    engine = std::make_unique<QzEngine>();
+    engine = std::make_unique<QzEngine>(Session::shared());
     engine->setSampleRate(48000);
     engine->prepareBlockSize(256);
     engine->selectProgram(program);

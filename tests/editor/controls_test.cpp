@@ -15,6 +15,7 @@
 #include "editor/editor_ui.h"
 #include "engine/qz_engine.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "params/param_display.h"
 #include "params/param_registry.h"
 #include "rom/sound_rom.h"
@@ -70,7 +71,7 @@ class Controls : public ::testing::Test {
     engine.replaceProgram(program);
   }
 
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   FakeHost host;
   EditorUI ui{engine, host};
   std::vector<std::string> log;

@@ -1,3 +1,4 @@
+#include "library/session.h"
 #include "tests/editor/editor_fixture.h"
 
 #include "editor/frame_layout.h"
@@ -5,7 +6,7 @@
 namespace velkor::test {
 
 EditorFixture::EditorFixture() {
-  engine = std::make_unique<QzEngine>();
+  engine = std::make_unique<QzEngine>(Session::shared());
   engine->callbacks.onBeginEdit = [this](int row) { edits.push_back({'B', row, 0}); };
   engine->callbacks.onEndEdit = [this](int row) { edits.push_back({'E', row, 0}); };
   engine->callbacks.onParamEdit = [this](int row, float v) { edits.push_back({'P', row, v}); };

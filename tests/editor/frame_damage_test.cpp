@@ -11,6 +11,7 @@
 #include "editor/frame_damage.h"
 #include "editor/frame_layout.h"
 #include "editor/hit_region.h"
+#include "library/session.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace velkor::test {
@@ -47,7 +48,7 @@ class FrameDamageTest : public EditorFixture {
   // A fresh engine and editor at scale, after the first repaint.
   void start(float scale) {
     ui.reset();  // the editor tells its engine its tab when it goes
-    engine = std::make_unique<QzEngine>();
+    engine = std::make_unique<QzEngine>(Session::shared());
     ui = std::make_unique<EditorUI>(*engine, host);
     canvas.resize(kFrameWidth, kFrameHeight, scale);
     damage.invalidate();

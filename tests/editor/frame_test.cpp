@@ -12,6 +12,7 @@
 #include "editor/keyboard_strip.h"
 #include "library/favourites.h"
 #include "library/program_library.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "rom/sound_rom.h"
 #include "tests/editor/editor_fixture.h"
@@ -319,7 +320,7 @@ TEST_F(FrameTest, TheTabSurvivesClosingTheEditor) {
   ui.reset();
   ui = std::make_unique<EditorUI>(*engine, host);
   EXPECT_EQ(ui->tab, kTabEffects);
-  QzEngine other;
+  QzEngine other{Session::shared()};
   EXPECT_EQ(EditorUI(other, host).tab, kTabLayers);
 }
 

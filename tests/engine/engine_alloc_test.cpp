@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 #include "tests/support/alloc_counter.h"
 
 namespace velkor {
@@ -18,7 +19,7 @@ using test::countAllocationsOnThisThread;
 TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
   for (int oversample : {1, 2}) {
     engineOptions().oversample = oversample;
-    QzEngine engine;
+    QzEngine engine{Session::shared()};
     engine.updateSampleRate(48000.0);
     engineOptions().oversample = 2;
     std::vector<float> l(512), r(512);
@@ -51,7 +52,7 @@ TEST(EngineAllocationTest, NoAllocationWhileRenderingAfterTheFirstBlock) {
 TEST(EngineAllocationTest, PreparedBlockSizeRendersWithoutAllocating) {
   // A host announces its block size (JACK's buffer size callback) before the first block of
   // that size; that block and larger ones up to it, at either factor, then allocate nothing.
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(48000.0);
   engine.prepareBlockSize(4096);
   std::vector<float> l(4096), r(4096);
@@ -70,7 +71,7 @@ TEST(EngineAllocationTest, PreparedBlockSizeRendersWithoutAllocating) {
 }
 
 TEST(EngineAllocationTest, IdleOnlyWhenNothingCanSound) {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(48000.0);
   std::vector<float> l(256), r(256);
   const auto block = [&](const std::vector<MidiEvent>& events) {
@@ -92,7 +93,7 @@ TEST(EngineAllocationTest, IdleOnlyWhenNothingCanSound) {
 // Tuning hand-overs, MPE messages (member-channel bend, pressure and timbre, the configuration
 // message) and per-note expression events take nothing from the heap on the audio thread.
 TEST(EngineAllocationTest, NoAllocationForTuningMpeAndNoteExpression) {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   std::vector<float> l(256), r(256);
   engine.processBlock(l.data(), r.data(), 256, nullptr, 0, 120.0);
   const std::string scale = "7\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n";

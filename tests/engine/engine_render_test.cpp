@@ -8,9 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
 #include "library/program_library.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 
 namespace velkor {
@@ -44,7 +45,7 @@ class ProbedEngine {
     engine.processBlock(left.data(), right.data(), frames, events.data(),
                         static_cast<int>(events.size()), 120.0);
   }
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   std::vector<Dispatched> seen;
   std::vector<float> left, right;
 };
@@ -174,7 +175,7 @@ TEST(EngineProgramTest, ProgramChangeInTheEventListAppliesBeforeTheBlockRenders)
 }
 
 TEST(EngineParamTest, AddressingClampsIgnoresOutsideRowsAndNotifiesEditorWrites) {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   std::vector<std::pair<int, float>> edits;
   engine.callbacks.onParamEdit = [&](int row, float value) { edits.emplace_back(row, value); };
   engine.takeDirty();
@@ -265,7 +266,7 @@ TEST(EngineHandOverTest, EveryBlockSeesOneWholeProgram) {
   expected.emplace_back(kParamCount);
   for (int r = 0; r < kParamCount; ++r) expected.back()[r] = registry.fromNormalized(r, init.values[r]);
 
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.replaceProgram(records[0]);
   std::atomic<bool> stop{false};
   std::atomic<int> torn{0};

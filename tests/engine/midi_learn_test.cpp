@@ -8,6 +8,7 @@
 
 #include "engine/qz_engine.h"
 #include "library/controller_bindings.h"
+#include "library/session.h"
 #include "library/state_chunk.h"
 #include "params/number_text.h"
 #include "params/param_rows.h"
@@ -33,7 +34,7 @@ TEST(MidiLearn, ListeningBindsTheNextLearnableControllerOnly) {
                         {2, false},  {7, false},   {10, false}, {11, false},  {64, false},
                         {33, false}, {43, false},  {120, false}, {123, false}, {127, false}};
   for (const Case& c : cases) {
-    QzEngine engine;
+    QzEngine engine{Session::shared()};
     engine.setParamNormalized(kCutoff, 0.5f);
     engine.midiLearn.startLearning(kCutoff);
     controller(engine, c.cc, 127, 5);
@@ -50,14 +51,14 @@ TEST(MidiLearn, ListeningBindsTheNextLearnableControllerOnly) {
     }
   }
   // A fixed duty keeps working while a knob listens.
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.midiLearn.startLearning(kCutoff);
   controller(engine, 1, 127);
   EXPECT_FLOAT_EQ(engine.play.modWheel, 1.0f);
 }
 
 TEST(MidiLearn, ForgettingRebindingAndClearing) {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   const int volume = kRowVol;
   engine.midiLearn.startLearning(kCutoff);
   controller(engine, 74, 10);
@@ -91,7 +92,7 @@ TEST(MidiLearn, ForgettingRebindingAndClearing) {
 }
 
 TEST(MidiLearn, FourteenBitPairs) {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.midiLearn.startLearning(kCutoff);
   controller(engine, 20, 127);  // coarse alone: 7 bits
   EXPECT_FLOAT_EQ(engine.getParamNormalized(kCutoff), 1.0f);
@@ -123,7 +124,7 @@ TEST(MidiLearn, FourteenBitPairs) {
 }
 
 TEST(MidiLearn, MovedRowsAreHandedOnOnce) {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.midiLearn.startLearning(kCutoff);
   controller(engine, 74, 1);
   engine.midiLearn.startLearning(kRowVol);
@@ -150,7 +151,7 @@ ProgramRecord readAsOlderReader(const std::string& text) {
 }
 
 TEST(MidiLearn, BindingsTravelInTheStateChunkAfterTheProgram) {
-  QzEngine source;
+  QzEngine source{Session::shared()};
   source.selectProgram(2);
   source.midiLearn.startLearning(kCutoff);
   controller(source, 74, 64);
@@ -163,7 +164,7 @@ TEST(MidiLearn, BindingsTravelInTheStateChunkAfterTheProgram) {
   ASSERT_TRUE(with.starts_with(without));
   EXPECT_EQ(with.substr(without.size()), "learn.0=vol\nlearn.74=l1cut\n");
 
-  QzEngine restored;
+  QzEngine restored{Session::shared()};
   ASSERT_TRUE(restored.loadState(with));
   EXPECT_EQ(restored.saveState(), with);
   EXPECT_EQ(restored.midiLearn.controllerOf(kCutoff), 74);

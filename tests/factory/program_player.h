@@ -13,6 +13,7 @@
 #include "engine/qz_engine.h"
 #include "library/factory_bank.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "tests/engine/voices/sine_program.h"
 
@@ -42,7 +43,7 @@ inline ProgramRecord factoryProgram(std::string_view name) {
 
 class ProgramPlayer {
  public:
-  explicit ProgramPlayer(const ProgramRecord& program, int polyphony = 64) : engine_(std::make_unique<QzEngine>()) {
+  explicit ProgramPlayer(const ProgramRecord& program, int polyphony = 64) : engine_(std::make_unique<QzEngine>(Session::shared())) {
     engine_->applyOptions();
     engine_->polyphony = polyphony;
     engine_->updateSampleRate(kPlayerRate);

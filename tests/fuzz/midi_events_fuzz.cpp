@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/qz_engine.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 
@@ -28,7 +29,7 @@ void setReal(velkor::QzEngine& engine, int row, float value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velkor;
   if (size < 4) return 0;
-  static QzEngine* engine = new QzEngine();  // built once; every input starts from silence
+  static QzEngine* engine = new QzEngine(Session::shared());  // built once; every input starts from silence
   engine->allNotesOff(true);
   engine->play = PlayState{};
   engine->rng = kRngSeed;

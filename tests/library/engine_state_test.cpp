@@ -8,9 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
 #include "library/factory_bank.h"
+#include "library/session.h"
 #include "library/state_chunk.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
@@ -40,7 +41,7 @@ std::string withLine(std::string chunk, const std::string& key, const std::strin
 
 TEST(PluginState, SaveThenLoadGivesTheSameState) {
   TempHome home;
-  QzEngine source;
+  QzEngine source{Session::shared()};
   source.selectProgram(1);
   source.setParamNormalized(kRowVol, 0.123456789f);
   source.setParamNormalized(layerRow(2, kLayerOn), 1.0f);
@@ -52,7 +53,7 @@ TEST(PluginState, SaveThenLoadGivesTheSameState) {
   for (const char c : chunk) lines += c == '\n';
   EXPECT_EQ(lines, 665);  // 7 header lines and 658 rows
 
-  QzEngine restored;
+  QzEngine restored{Session::shared()};
   int changes = 0;
   restored.callbacks.onProgramChanged = [&] { ++changes; };
   (void)restored.takeDirty();
@@ -68,14 +69,14 @@ TEST(PluginState, SaveThenLoadGivesTheSameState) {
   for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
     crlf.insert(at, "\r");
   }
-  QzEngine third;
+  QzEngine third{Session::shared()};
   ASSERT_TRUE(third.loadState(crlf));
   EXPECT_EQ(third.saveState(), chunk);
 }
 
 TEST(PluginState, HeadersAndPartialChunks) {
   TempHome home;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   const std::string chunk = engine.saveState();
   const std::string body = chunk.substr(chunk.find('\n'));
   struct Case {
@@ -93,7 +94,7 @@ TEST(PluginState, HeadersAndPartialChunks) {
       {"VELKORSTATE=1\n" + std::string(kStateChunkLimit, 'x'), false},
   };
   for (const Case& c : cases) {
-    QzEngine target;
+    QzEngine target{Session::shared()};
     target.setParamNormalized(kRowVol, 0.25f);
     playNote(target);
     ASSERT_GT(activeVoices(target), 0);
@@ -108,7 +109,7 @@ TEST(PluginState, HeadersAndPartialChunks) {
   }
 
   // A header-only chunk loads "Init" and keeps the library position.
-  QzEngine target;
+  QzEngine target{Session::shared()};
   target.selectProgram(3);
   ASSERT_TRUE(target.loadState("VELKORSTATE=1"));
   ProgramRecord init;
@@ -130,7 +131,7 @@ TEST(PluginState, HeadersAndPartialChunks) {
 
 TEST(PluginState, LineBreaksInTheNameStayInOneLine) {
   TempHome home;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   ProgramRecord program = engine.copyProgram();
   program.name = "A\nprog=99\r\np.vol=0";
   program.wavPaths[0] = "/w\np.l2on=1";
@@ -139,7 +140,7 @@ TEST(PluginState, LineBreaksInTheNameStayInOneLine) {
   int lines = 0;
   for (const char c : chunk) lines += c == '\n';
   EXPECT_EQ(lines, 666);  // 665 and one WAV line
-  QzEngine restored;
+  QzEngine restored{Session::shared()};
   ASSERT_TRUE(restored.loadState(chunk));
   EXPECT_EQ(restored.currentProgram.load(), 0);
   EXPECT_EQ(restored.currentName(), "A prog=99  p.vol=0");
@@ -151,13 +152,13 @@ TEST(PluginState, LineBreaksInTheNameStayInOneLine) {
 TEST(PluginState, HugeNamesAreCappedWhereverTheyEnter) {
   TempHome home;
   const std::string huge(10 << 20, 'n');
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   ProgramRecord program = engine.copyProgram();
   program.name = huge;
   engine.replaceProgram(program);
   const std::string chunk = engine.saveState();
   EXPECT_LT(chunk.size(), 64u * 1024);
-  QzEngine restored;
+  QzEngine restored{Session::shared()};
   ASSERT_TRUE(restored.loadState(chunk));
   EXPECT_EQ(restored.currentName(), std::string(255, 'n'));
 
@@ -180,7 +181,7 @@ TEST(PluginState, HugeNamesAreCappedWhereverTheyEnter) {
 // beyond the list are ignored and only the last valid change of a block counts.
 TEST(ProgramChange, MidiSelectsTheReadyProgram) {
   TempHome home;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   int changes = 0;
   engine.callbacks.onProgramChanged = [&] { ++changes; };
   std::vector<float> l(64), r(64);
@@ -223,7 +224,7 @@ TEST(ProgramChange, MidiSelectsTheReadyProgram) {
 // change (TSan checks the data), and every block is either rendered or silent.
 TEST(ProgramChange, OptionsAndRatesChangeWhileRendering) {
   TempHome home;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0};
   std::thread audio([&] {

@@ -13,6 +13,7 @@
 #include "library/browser_rows.h"
 #include "library/factory_bank.h"
 #include "library/favourites.h"
+#include "library/session.h"
 #include "library/state_chunk.h"
 #include "params/param_registry.h"
 #include "tests/library/temp_home.h"
@@ -61,7 +62,7 @@ TEST(LibraryThreads, StateLoadsSavesRebuildsAndRenderingTogether) {
     whole.push_back(plainOf(program));
   }
 
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   ASSERT_TRUE(engine.loadState(chunks[0]));
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0};

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "engine/qz_engine.h"
-#include "tests/support/alloc_counter.h"
 #include "library/factory_bank.h"
+#include "library/session.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/library/temp_home.h"
 
 namespace velkor {
@@ -24,7 +25,7 @@ TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
                                         std::string(300, 'p') + ".wav\nvol=0.3\n");
   ProgramLibrary::instance().rebuild();
   ProgramLibrary::instance().prepareRecords();  // what the background worker does
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(48000.0);
   int changes = 0;
   engine.callbacks.onProgramChanged = [&] { ++changes; };
@@ -55,7 +56,7 @@ TEST(ProgramChangeAllocation, NoAllocationAcrossProgramChanges) {
 // in pieces without allocating, and an event late in such a block still sounds where it is.
 TEST(BlockSizeAllocation, LongerBlocksRenderInPiecesWithoutAllocating) {
   TempHome home;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(48000.0);
   engine.prepareBlockSize(64);
   engine.prepareBlockSize(1 << 30);  // capped, not 2^30 frames of buffers

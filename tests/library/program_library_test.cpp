@@ -14,6 +14,7 @@
 #include "library/factory_bank.h"
 #include "library/favourites.h"
 #include "library/platform/file_io.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "tests/library/temp_home.h"
 
@@ -208,7 +209,7 @@ TEST(ProgramLibrary, LineBreaksInNamesStayInOneLine) {
 
 TEST(ProgramLibrary, SaveAsSelectsTheEntryOfTheTypedName) {
   TempHome home;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   ASSERT_TRUE(engine.saveProgramAs("My Lead"));
   ProgramLibrary& library = ProgramLibrary::instance();
   ASSERT_EQ(library.count(), kFactory + 1);

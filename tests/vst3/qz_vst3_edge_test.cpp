@@ -250,11 +250,12 @@ TEST_F(QzVst3Edge, TempoIsTheHostsOnlyWhenFlaggedValid) {
       int64_t base;
     } probe{&starts, 0};
     velkor::QzEngine& engine = p.instance().engine();
-    engine.arpProbeContext = &probe;
-    engine.arpProbe = [](void* c, bool on, int, int sample) {
-      auto* pr = static_cast<Probe*>(c);
-      if (on) pr->starts->push_back(pr->base + sample);
-    };
+    engine.setArpProbe(
+        [](void* c, bool on, int, int sample) {
+          auto* pr = static_cast<Probe*>(c);
+          if (on) pr->starts->push_back(pr->base + sample);
+        },
+        &probe);
     for (int b = 0; b < 40 && starts.size() < 3; ++b) {
       ProcessBlock block(1024);
       if (b == 0) block.events.noteOn(0, 0, 60, 1.0f);
@@ -262,7 +263,7 @@ TEST_F(QzVst3Edge, TempoIsTheHostsOnlyWhenFlaggedValid) {
       probe.base = int64_t{b} * 1024 * os_;
       p.process(block.data);
     }
-    engine.arpProbe = nullptr;
+    engine.setArpProbe(nullptr, nullptr);
     return starts.size() >= 3 ? (starts[2] - starts[1]) / os_ : -1;
   };
   ProcessContext at120{};

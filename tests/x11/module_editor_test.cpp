@@ -25,6 +25,7 @@
 #include "editor/frame_layout.h"
 #include "engine/qz_engine.h"
 #include "library/platform/user_folder.h"
+#include "library/session.h"
 #include "tests/clap/clap_host.h"
 #include "tests/vst3/vst3_host.h"
 #include "tests/x11/snapshot_reference.h"
@@ -58,7 +59,7 @@ struct HeadlessHost final : EditorHost {
 
 // The editor of a fresh engine painted headless: the reference a module's window must equal.
 struct Reference {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   HeadlessHost host;
   EditorUI ui{engine, host};
   Canvas canvas;

@@ -31,6 +31,7 @@
 #include "engine/qz_engine.h"
 #include "library/options.h"
 #include "library/program_library.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "tests/x11/snapshot_reference.h"
@@ -88,7 +89,7 @@ class WindowHostTest : public ::testing::Test {
     Options::instance().scale = 1.0f;
     host = std::make_unique<X11TestHost>();
     ASSERT_NE(host->display(), nullptr);
-    engine = std::make_unique<QzEngine>();
+    engine = std::make_unique<QzEngine>(Session::shared());
     window = std::make_unique<QzWindow>(*engine);
     // Park the pointer away from where the editors open.
     XWarpPointer(host->display(), None, DefaultRootWindow(host->display()), 0, 0, 0, 0, 2390, 1590);
@@ -192,7 +193,7 @@ TEST_F(WindowHostTest, PartialRepaintsShowTheWholePaint) {
     SCOPED_TRACE(scale);
     Options::instance().scale = scale;
     window.reset();  // the editor tells its engine its tab when it goes
-    engine = std::make_unique<QzEngine>();
+    engine = std::make_unique<QzEngine>(Session::shared());
     window = std::make_unique<QzWindow>(*engine);
     ASSERT_TRUE(window->open(host->parent()));
     host->pump(*window, 150);

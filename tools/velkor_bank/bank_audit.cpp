@@ -1,3 +1,4 @@
+#include "library/session.h"
 #include "tools/velkor_bank/bank_audit.h"
 
 #include <ebur128.h>
@@ -157,7 +158,7 @@ ProgramMeasure measureProgram(const ProgramRecord& program) {
   m.category = program.category;
   m.pitched = isPitchedProgram(program);
 
-  auto engine = std::make_unique<QzEngine>();
+  auto engine = std::make_unique<QzEngine>(Session::shared());
   engine->applyOptions();
   engine->updateSampleRate(kAuditRate);
   engine->replaceProgram(program);

@@ -12,8 +12,9 @@
 #include <set>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 
@@ -50,12 +51,12 @@ constexpr double kRate = 48000.0;  // at 2x: 96000 internal samples per second
 constexpr int64_t kCollect = 768;  // 8 ms at 96 kHz
 constexpr int64_t kSixteenth = 12000;  // 1/16 at 120 BPM: 0.125 s at 96 kHz
 
-class Arpeggiator : public testing::Test {
+class ArpeggiatorTest : public testing::Test {
  protected:
   void SetUp() override { makeEngine(2, kRate); }
 
   void makeEngine(int oversample, double rate) {
-    engine = std::make_unique<QzEngine>();
+    engine = std::make_unique<QzEngine>(Session::shared());
     engineOptions().oversample = oversample;
     engine->updateSampleRate(rate);
     engineOptions().oversample = 2;
@@ -64,11 +65,12 @@ class Arpeggiator : public testing::Test {
     set(layerRow(0, kLayerOn), 1.0f);
     set(layerRow(0, kLayerSrc), 2.0f);
     set(kRowArpOn, 1.0f);
-    engine->arpProbe = [](void* context, bool on, int key, int internalSample) {
-      auto* self = static_cast<Arpeggiator*>(context);
-      self->notes.push_back({on, key, self->blockStart + internalSample});
-    };
-    engine->arpProbeContext = this;
+    engine->setArpProbe(
+        [](void* context, bool on, int key, int internalSample) {
+          auto* self = static_cast<ArpeggiatorTest*>(context);
+          self->notes.push_back({on, key, self->blockStart + internalSample});
+        },
+        this);
     notes.clear();
     frame = 0;
     blockStart = 0;
@@ -122,7 +124,7 @@ class Arpeggiator : public testing::Test {
   int64_t blockStart = 0;
 };
 
-TEST_F(Arpeggiator, StepsAndGateEndsLandOnTheSameInternalSamplesWhateverTheBlockSize) {
+TEST_F(ArpeggiatorTest, StepsAndGateEndsLandOnTheSameInternalSamplesWhateverTheBlockSize) {
   // 1/16 at 120 BPM, gate 60 %: a step every 12000 internal samples, each released 7200 later.
   // The first key arrives at host frame 37 (internal 74); the first step follows 8 ms later.
   std::vector<ArpNoteEvent> expected;
@@ -139,7 +141,7 @@ TEST_F(Arpeggiator, StepsAndGateEndsLandOnTheSameInternalSamplesWhateverTheBlock
   }
 }
 
-TEST_F(Arpeggiator, UnevenStepLengthsLandOnTheNearestSampleWhateverTheBlockSize) {
+TEST_F(ArpeggiatorTest, UnevenStepLengthsLandOnTheNearestSampleWhateverTheBlockSize) {
   // 133 BPM at 44.1 kHz 2x: a 1/16 step is 9947.37 internal samples and the collection delay
   // 705.6. Every onset is the internal sample nearest the exact time, however blocks fall.
   const double step = 60.0 / 133.0 * 0.25 * 88200.0;
@@ -162,7 +164,7 @@ TEST_F(Arpeggiator, UnevenStepLengthsLandOnTheNearestSampleWhateverTheBlockSize)
   }
 }
 
-TEST_F(Arpeggiator, RateTableGivesTheStepLength) {
+TEST_F(ArpeggiatorTest, RateTableGivesTheStepLength) {
   struct Case {
     int rate;
     int64_t stepSamples;  // at 120 BPM and 96 kHz
@@ -181,7 +183,7 @@ TEST_F(Arpeggiator, RateTableGivesTheStepLength) {
   }
 }
 
-TEST_F(Arpeggiator, TempoOutsideTheRangeStepsAt120) {
+TEST_F(ArpeggiatorTest, TempoOutsideTheRangeStepsAt120) {
   const double tempos[] = {19.9, 400.1, 0.0, -120.0, 1e9, std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity()};
   for (const double tempo : tempos) {
@@ -197,7 +199,7 @@ TEST_F(Arpeggiator, TempoOutsideTheRangeStepsAt120) {
   EXPECT_EQ(onsets()[1] - onsets()[0], 3600);  // 60/400 · 0.25 · 96000
 }
 
-TEST_F(Arpeggiator, EachStepUsesTheTempoOfItsBlock) {
+TEST_F(ArpeggiatorTest, EachStepUsesTheTempoOfItsBlock) {
   // The host (or the render tool following a tempo map) passes the tempo per block: the step
   // played in a block at 60 BPM is twice as long as one played at 120.
   play(6000, 1000, {down(0, 60)}, 120.0);  // steps at 768 and 12768
@@ -209,7 +211,7 @@ TEST_F(Arpeggiator, EachStepUsesTheTempoOfItsBlock) {
   EXPECT_EQ(on[2] - on[1], 24000);
 }
 
-TEST_F(Arpeggiator, ModesPlayTheirPatterns) {
+TEST_F(ArpeggiatorTest, ModesPlayTheirPatterns) {
   struct Case {
     const char* name;
     int mode;
@@ -244,7 +246,7 @@ TEST_F(Arpeggiator, ModesPlayTheirPatterns) {
   }
 }
 
-TEST_F(Arpeggiator, ChordPlaysEveryHeldKeyAtEachStep) {
+TEST_F(ArpeggiatorTest, ChordPlaysEveryHeldKeyAtEachStep) {
   set(kRowArpMode, static_cast<float>(kArpChord));
   set(kRowArpOct, 3.0f);  // Chord plays one octave only
   play(12000, 256, {down(0, 67), down(1, 60), down(2, 64)});
@@ -262,7 +264,7 @@ TEST_F(Arpeggiator, ChordPlaysEveryHeldKeyAtEachStep) {
   EXPECT_EQ(gatedVoices(), 3);
 }
 
-TEST_F(Arpeggiator, RandomPlaysOnlyPatternNotesAndReachesThemAll) {
+TEST_F(ArpeggiatorTest, RandomPlaysOnlyPatternNotesAndReachesThemAll) {
   set(kRowArpMode, static_cast<float>(kArpRandom));
   set(kRowArpOct, 2.0f);
   play(400000, 4096, {down(0, 60), down(0, 67)});
@@ -272,7 +274,7 @@ TEST_F(Arpeggiator, RandomPlaysOnlyPatternNotesAndReachesThemAll) {
   EXPECT_EQ(onsets()[1] - onsets()[0], kSixteenth);
 }
 
-TEST_F(Arpeggiator, SwingMakesEvenStepsLongAndOddStepsShort) {
+TEST_F(ArpeggiatorTest, SwingMakesEvenStepsLongAndOddStepsShort) {
   set(kRowArpSwing, 0.5f);
   set(kRowArpGate, 1.0f);
   play(60000, 100, {down(0, 60)});
@@ -283,7 +285,7 @@ TEST_F(Arpeggiator, SwingMakesEvenStepsLongAndOddStepsShort) {
   }
 }
 
-TEST_F(Arpeggiator, FullGateReleasesJustBeforeTheNextStep) {
+TEST_F(ArpeggiatorTest, FullGateReleasesJustBeforeTheNextStep) {
   set(kRowArpGate, 1.0f);
   play(30000, 64, {down(0, 60), down(0, 64)});
   // off 60 then on 64 at the same sample, and only one key sounding at any time.
@@ -294,7 +296,7 @@ TEST_F(Arpeggiator, FullGateReleasesJustBeforeTheNextStep) {
   EXPECT_EQ(gatedVoices(), 1);
 }
 
-TEST_F(Arpeggiator, ReleasingTheLastKeyStopsThePhraseAtOnce) {
+TEST_F(ArpeggiatorTest, ReleasingTheLastKeyStopsThePhraseAtOnce) {
   play(10000, 128, {down(0, 60), down(0, 64), up(7000, 60)});
   EXPECT_EQ(playedKeys(), (std::vector<int>{60, 64}));  // 60 leaves the pattern at frame 7000
   const size_t before = notes.size();
@@ -308,7 +310,7 @@ TEST_F(Arpeggiator, ReleasingTheLastKeyStopsThePhraseAtOnce) {
   EXPECT_FALSE(engine->keyDown[64]);
 }
 
-TEST_F(Arpeggiator, LatchKeepsPlayingAndANewKeyStartsANewChord) {
+TEST_F(ArpeggiatorTest, LatchKeepsPlayingAndANewKeyStartsANewChord) {
   set(kRowArpLatch, 1.0f);
   set(kRowArpGate, 1.0f);
   // Hold 60 and 64, let both go: the pattern runs on.
@@ -326,7 +328,7 @@ TEST_F(Arpeggiator, LatchKeepsPlayingAndANewKeyStartsANewChord) {
   EXPECT_EQ(playedKeys(), (std::vector<int>{69, 67, 69}));
 }
 
-TEST_F(Arpeggiator, RepressingAHeldKeyMovesItToTheEndInAsPlayedOrder) {
+TEST_F(ArpeggiatorTest, RepressingAHeldKeyMovesItToTheEndInAsPlayedOrder) {
   set(kRowArpMode, static_cast<float>(kArpAsPlayed));
   set(kRowArpLatch, 1.0f);
   play(200, 64, {down(0, 60), down(0, 64), down(0, 67), up(50, 60), down(100, 60)});
@@ -334,7 +336,7 @@ TEST_F(Arpeggiator, RepressingAHeldKeyMovesItToTheEndInAsPlayedOrder) {
   EXPECT_EQ(playedKeys(), (std::vector<int>{64, 67, 60, 64, 67, 60}));
 }
 
-TEST_F(Arpeggiator, SwitchingOffMidPhraseReleasesItsNoteAndForgetsTheKeys) {
+TEST_F(ArpeggiatorTest, SwitchingOffMidPhraseReleasesItsNoteAndForgetsTheKeys) {
   play(3000, 64, {down(0, 60)});  // 60 sounds from 768 to 7968
   ASSERT_EQ(gatedVoices(), 1);
   set(kRowArpOn, 0.0f);
@@ -352,7 +354,7 @@ TEST_F(Arpeggiator, SwitchingOffMidPhraseReleasesItsNoteAndForgetsTheKeys) {
   EXPECT_EQ(notes[count], (ArpNoteEvent{true, 62, 40020 + kCollect}));
 }
 
-TEST_F(Arpeggiator, KeyHeldWhenTheArpeggiatorIsSwitchedOnEndsAtItsKeyUp) {
+TEST_F(ArpeggiatorTest, KeyHeldWhenTheArpeggiatorIsSwitchedOnEndsAtItsKeyUp) {
   set(kRowArpOn, 0.0f);
   play(1000, 64, {down(0, 48)});  // a voice started directly
   ASSERT_EQ(gatedVoices(), 1);
@@ -363,7 +365,7 @@ TEST_F(Arpeggiator, KeyHeldWhenTheArpeggiatorIsSwitchedOnEndsAtItsKeyUp) {
   EXPECT_EQ(playedKeys(), std::vector<int>{60});  // and 48 never joined the pattern
 }
 
-TEST_F(Arpeggiator, AllNotesOffAndController123ClearThePhrase) {
+TEST_F(ArpeggiatorTest, AllNotesOffAndController123ClearThePhrase) {
   for (const bool useController : {false, true}) {
     SCOPED_TRACE(useController ? "CC 123" : "allNotesOff");
     SetUp();
@@ -385,11 +387,11 @@ TEST_F(Arpeggiator, AllNotesOffAndController123ClearThePhrase) {
     EXPECT_EQ(onsets().front(), 80000 + kCollect);
     const std::vector<int> keys = playedKeys();
     EXPECT_EQ(std::set<int>(keys.begin(), keys.end()), std::set<int>{72});
-    EXPECT_EQ(engine->arp.pressedCount, 1u);
+    EXPECT_EQ(engine->arpState().pressedCount, 1u);
   }
 }
 
-TEST_F(Arpeggiator, NotesEndOnTheChannelTheyStartedOn) {
+TEST_F(ArpeggiatorTest, NotesEndOnTheChannelTheyStartedOn) {
   // A key on channel 2 arrives while a note started from channel 1 sounds: the note still ends.
   set(kRowArpGate, 0.5f);
   play(400, 64, {down(0, 60, 100, 1)});

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 #include "library/wav_import.h"
 #include "params/param_registry.h"
 #include "tests/support/listen.h"
@@ -42,7 +43,7 @@ class LayerWav : public testing::Test {
   test::TempFolder folder_{"layer-wav"};
   std::filesystem::path dir_ = folder_.path();
   std::string looped_, plainFile_;
-  QzEngine engine_;
+  QzEngine engine_{Session::shared()};
   std::vector<int> edited_;
 };
 

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
 #include "engine/voice_render_path.h"
+#include "library/engine_options.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "library/wav_sample.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
@@ -104,7 +105,7 @@ class RenderPaths : public testing::Test {
     EXPECT_TRUE(setVoiceRenderPath(path));
     engineOptions().oversample = oversample;
     engineOptions().polyphony = 24;
-    QzEngine engine;
+    QzEngine engine{Session::shared()};
     engine.applyOptions();
     engine.updateSampleRate(rate);
     ProgramRecord program;

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_options.h"
 #include "engine/qz_engine.h"
+#include "library/engine_options.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "synth_harness.h"
@@ -42,7 +43,7 @@ struct SynthEngine {
     return out;
   }
   double rate;
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
 };
 
 TEST(SynthEngine, SynthPresetsSoundAtTheirPitch) {

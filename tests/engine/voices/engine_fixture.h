@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/qz_engine.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 
@@ -17,7 +18,7 @@ namespace velkor {
 class EngineFixture : public testing::Test {
  protected:
   void SetUp() override {
-    engine = std::make_unique<QzEngine>();
+    engine = std::make_unique<QzEngine>(Session::shared());
     // Every layer off: the note and voice logic is tested without any slot sounding.
     for (int layer = 0; layer < kLayerCount; ++layer) set(layerRow(layer, kLayerOn), 0.0f);
   }

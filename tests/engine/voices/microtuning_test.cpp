@@ -12,6 +12,7 @@
 
 #include "engine/qz_engine.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "library/wav_sample.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
@@ -59,7 +60,7 @@ TEST(Microtuning, RenderedKeysMatchHandComputedTables) {
        {{57, 220.0}, {60, 264.0}, {61, 0.0}, {62, 297.0}, {63, 0.0}, {64, 330.0}, {65, 352.0}, {66, 0.0},
         {67, 396.0}, {69, 440.0}, {71, 495.0}, {72, 528.0}, {84, 1056.0}}},
   };
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   engine.updateSampleRate(44100.0);
   engine.replaceProgram(sineProgram());
   for (const TableCase& c : cases) {
@@ -82,7 +83,7 @@ TEST(Microtuning, RenderedKeysMatchHandComputedTables) {
 TEST(Microtuning, SampleLayersKeepThePlayedKeysZoneAndTakeTheTunedPitch) {
   for (int source : {0, 1}) {  // ROM, WAV
     SCOPED_TRACE(source == 0 ? "ROM" : "WAV");
-    QzEngine engine;
+    QzEngine engine{Session::shared()};
     ProgramRecord p = sineProgram();
     setReal(p, layerRow(0, kLayerSrc), static_cast<float>(source));
     setReal(p, layerRow(0, kLayerFt), 0.0f);
@@ -130,7 +131,7 @@ TEST(Microtuning, BadFilesNameTheirFaultAndKeepTheTuning) {
       {"d\n1\n2/1\n", "1\n0\n127\n60\n69\n-440\n1\n0\n", "Mapping file: line 6: the reference frequency"},
       {"d\n1\n2/1\n", "2\n0\n127\n60\n69\n440\n1\n0\n", "Mapping file: the mapping has 1 of its 2 keys"},
   };
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   ASSERT_TRUE(engine.setTuning(dataFile("19edo.scl"), "", "19edo"));
   for (const auto& c : cases) {
     std::string error;
@@ -142,11 +143,11 @@ TEST(Microtuning, BadFilesNameTheirFaultAndKeepTheTuning) {
 }
 
 TEST(Microtuning, StateKeepsTheTextsAndMpeAndOlderChunksResetThem) {
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   ASSERT_TRUE(engine.setTuning(dataFile("ptolemy.scl"), dataFile("white_keys_a440.kbm"), "ptolemy"));
   engine.setMpe(true, 7, 24);
   const std::string chunk = engine.saveState();
-  QzEngine restored;
+  QzEngine restored{Session::shared()};
   ASSERT_TRUE(restored.loadState(chunk));
   const PlayingSettings settings = restored.playingSettings();
   EXPECT_EQ(settings, engine.playingSettings());

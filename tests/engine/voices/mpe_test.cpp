@@ -10,6 +10,7 @@
 
 #include "engine/qz_engine.h"
 #include "library/program_record.h"
+#include "library/session.h"
 #include "params/param_registry.h"
 #include "params/param_rows.h"
 #include "tests/engine/voices/sine_program.h"
@@ -73,7 +74,7 @@ class MpeTest : public testing::Test {
     return {0, static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(value & 0x7F), static_cast<uint8_t>(value >> 7)};
   }
 
-  QzEngine engine;
+  QzEngine engine{Session::shared()};
   int renders = 0;
 };
 
